@@ -99,8 +99,8 @@ struct DataResponse {
 
 enum class RetryDecision { DoNotRetry, Retry };
 
-// Adapts a request before it is sent and decides on a retry after a failure.
-// Both are called on the main run loop.
+// Adapts a request before it is sent (on the thread that starts it) and
+// decides on a retry after a failure (on the completion loop).
 class Interceptor {
  public:
   virtual ~Interceptor() = default;
@@ -142,7 +142,8 @@ using TaskId = std::string;  // upper-case UUID text
 using DownloadDestination = std::function<std::filesystem::path(const Response&)>;
 
 struct SessionConfiguration {
-  // Extra certificate authority trusted beside the system store.
+  // Extra certificate authority trusted beside the system store. Unset: the
+  // one named by the main bundle's Info.json "Trusted CA Certificate", if any.
   std::optional<std::filesystem::path> caFile;
   double timeout = 60;
   // Where completions run; RunLoop::main() at the time of the request when unset.
@@ -162,8 +163,7 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The process-wide session; trusts the CA named by Info.json
-  // "Trusted CA Certificate" when present.
+  // The process-wide session.
   static Session& shared();
 
   // Adapts (interceptor), sends, validates, and completes once. After a
