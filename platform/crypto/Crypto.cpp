@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -231,9 +232,14 @@ CryptoResult<Bytes> rsaPublicKeyFromPrivate(const Bytes& privateKeyDer) {
 
 Bytes randomBytes(std::size_t count) {
   Bytes out(count);
-  if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1) {
-    // Handing out predictable bytes for keys and verifiers would be worse than stopping.
-    fatalError(lastError("the system random generator failed"));
+  // RAND_bytes takes an int count; fill larger requests piecewise.
+  constexpr std::size_t kChunk = std::numeric_limits<int>::max();
+  for (std::size_t offset = 0; offset < count; offset += kChunk) {
+    const std::size_t length = std::min(kChunk, count - offset);
+    if (RAND_bytes(out.data() + offset, static_cast<int>(length)) != 1) {
+      // Handing out predictable bytes for keys and verifiers would be worse than stopping.
+      fatalError(lastError("the system random generator failed"));
+    }
   }
   return out;
 }
