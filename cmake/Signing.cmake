@@ -11,13 +11,14 @@
 include_guard(GLOBAL)
 
 find_program(KESTROVA_OPENSSL openssl REQUIRED)
-set(KESTROVA_SIGNING_DIR ${CMAKE_BINARY_DIR}/signing)
+# Functions read the folder through CMAKE_BINARY_DIR: variables set here would
+# not reach folders that include this file after the first one did.
 
 function(kestrova_signing_identity name)
   if(TARGET kestrova_signing_identity_${name})
     return()
   endif()
-  set(dir ${KESTROVA_SIGNING_DIR}/${name})
+  set(dir ${CMAKE_BINARY_DIR}/signing/${name})
   add_custom_command(
     OUTPUT ${dir}/signer.pem ${dir}/signer.key ${dir}/ca.pem ${dir}/ca.key
     COMMAND ${CMAKE_COMMAND} -DOPENSSL=${KESTROVA_OPENSSL} -DOUT_DIR=${dir} -DNAME=${name}
@@ -40,7 +41,7 @@ function(kestrova_sign_executable target)
     set(S_DESTINATION bin)
   endif()
   kestrova_signing_identity(${S_IDENTITY})
-  set(dir ${KESTROVA_SIGNING_DIR}/${S_IDENTITY})
+  set(dir ${CMAKE_BINARY_DIR}/signing/${S_IDENTITY})
   add_dependencies(${target} kestrova_signing_identity_${S_IDENTITY})
   # Installing must not rewrite the binary (an RPATH edit would break the signature).
   set_target_properties(${target} PROPERTIES BUILD_WITH_INSTALL_RPATH TRUE)
