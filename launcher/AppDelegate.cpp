@@ -43,10 +43,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   // Observe before launching: the main application posts the stop
   // notification as soon as it starts.
-  stopObservation_ = services_.observe(kStopNotification, *appId, [this] {
-    log("Stop notification received; quitting.");
-    terminate();
-  });
+  stopObservation_ =
+      services_.observe(kStopNotification, *appId, [this](const std::string& object) {
+        log("Stop notification received from " + object + "; quitting.");
+        terminate();
+      });
 
   auto name = infoText(kApplicationNameKey);
   auto path = name ? mainApplicationPath(launcherExecutable_, *name) : std::nullopt;

@@ -22,9 +22,10 @@ class LauncherServices {
  public:
   virtual ~LauncherServices() = default;
   virtual bool isApplicationRunning(const std::string& bundleIdentifier) = 0;
-  // An empty Observation means the notification cannot be observed.
+  // Calls `handler` with the object of each notification `name` whose
+  // object is `object`. An empty Observation means it cannot be observed.
   virtual platform::Observation observe(const std::string& name, const std::string& object,
-                                        std::function<void()> handler) = 0;
+                                        std::function<void(const std::string&)> handler) = 0;
   virtual bool launchApplication(const std::filesystem::path& executable) = 0;
   // Ends the program.
   virtual void terminate() = 0;

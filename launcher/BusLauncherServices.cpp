@@ -12,12 +12,12 @@ bool BusLauncherServices::isApplicationRunning(const std::string& bundleIdentifi
   return platform::desktop::isBusNameOwned(bundleIdentifier);
 }
 
-platform::Observation BusLauncherServices::observe(const std::string& name,
-                                                   const std::string& object,
-                                                   std::function<void()> handler) {
+platform::Observation BusLauncherServices::observe(
+    const std::string& name, const std::string& object,
+    std::function<void(const std::string&)> handler) {
   return platform::desktop::DistributedNotificationCenter::defaultCenter().addObserver(
-      name, object, [handler = std::move(handler)](const std::string&, const std::string&) {
-        handler();
+      name, object, [handler = std::move(handler)](const std::string&, const std::string& object) {
+        handler(object);
       });
 }
 

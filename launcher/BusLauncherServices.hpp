@@ -9,7 +9,7 @@ class BusLauncherServices final : public LauncherServices {
  public:
   bool isApplicationRunning(const std::string& bundleIdentifier) override;
   platform::Observation observe(const std::string& name, const std::string& object,
-                                std::function<void()> handler) override;
+                                std::function<void(const std::string&)> handler) override;
   bool launchApplication(const std::filesystem::path& executable) override;
   void terminate() override;
 };

@@ -59,10 +59,9 @@ Observation DistributedNotificationCenter::addObserver(const std::string& name,
   }
   // The match rule goes out without waiting for its answer; a round trip on
   // the same connection makes sure the bus has installed it before we return.
-  bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                          QStringLiteral("/org/freedesktop/DBus"),
-                                          QStringLiteral("org.freedesktop.DBus.Peer"),
-                                          QStringLiteral("Ping")));
+  bus.call(QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+      QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
 
   QPointer<NotificationReceiver> guard(receiver);
   return Observation([guard, match]() {

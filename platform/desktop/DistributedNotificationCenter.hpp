@@ -27,8 +27,8 @@ class DistributedNotificationCenter {
   // and when this returns the bus already routes matching signals to us, so
   // a notification posted after this call is not missed. An empty
   // Observation means there is no session bus.
-  [[nodiscard]] Observation addObserver(const std::string& name,
-                                        std::optional<std::string> object, Handler handler);
+  [[nodiscard]] Observation addObserver(const std::string& name, std::optional<std::string> object,
+                                        Handler handler);
 
   // The signal's coordinates; every program of ours uses the same ones.
   static constexpr const char* kPath = "/com/kestrova/DistributedNotificationCenter";

@@ -67,8 +67,12 @@ std::optional<std::string> setLoginItemEnabled(const std::string& identifier,
   std::string entry =
       "[Desktop Entry]\n"
       "Type=Application\n"
-      "Name=" + identifier + "\n"
-      "Exec=" + *exec + "\n"
+      "Name=" +
+      identifier +
+      "\n"
+      "Exec=" +
+      *exec +
+      "\n"
       "NoDisplay=true\n"
       "Terminal=false\n"
       "X-GNOME-Autostart-enabled=true\n";

@@ -16,7 +16,7 @@ BusNameRequest ownBusName(const std::string& name) {
                                        QDBusConnectionInterface::DontAllowReplacement);
   if (!reply.isValid()) return BusNameRequest::Failed;
   return reply.value() == QDBusConnectionInterface::ServiceRegistered ? BusNameRequest::Owned
-                                                                       : BusNameRequest::InUse;
+                                                                      : BusNameRequest::InUse;
 }
 
 bool isBusNameOwned(const std::string& name) {

@@ -22,8 +22,9 @@ int main(int argc, char** argv) {
 
   if (const char* record = std::getenv("KESTROVA_FAKE_APP_RECORD"))
     platform::writeFileAtomically(
-        record, std::to_string(::getpid()) +
-                    (owned == platform::desktop::BusNameRequest::Owned ? " owned\n" : " not-owned\n"));
+        record,
+        std::to_string(::getpid()) +
+            (owned == platform::desktop::BusNameRequest::Owned ? " owned\n" : " not-owned\n"));
   if (std::getenv("KESTROVA_FAKE_APP_POST_STOP"))
     platform::desktop::DistributedNotificationCenter::defaultCenter().post(
         "killKestrovaVPNLauncher", appId->get<std::string>());

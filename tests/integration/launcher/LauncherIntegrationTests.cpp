@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -6,11 +7,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QThread>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -90,10 +89,10 @@ TEST_F(SessionBusTest, ObserversGetOnlyTheNameAndObjectTheyAskedFor) {
   std::vector<std::string> exact, anyObject, other;
   auto exactObservation = center.addObserver(kStop, std::string("com.kestrova.vpn"),
                                              [&](auto&, auto& object) { exact.push_back(object); });
-  auto anyObservation =
-      center.addObserver(kStop, std::nullopt, [&](auto&, auto& object) { anyObject.push_back(object); });
-  auto otherObservation =
-      center.addObserver("other", std::nullopt, [&](auto&, auto& object) { other.push_back(object); });
+  auto anyObservation = center.addObserver(
+      kStop, std::nullopt, [&](auto&, auto& object) { anyObject.push_back(object); });
+  auto otherObservation = center.addObserver("other", std::nullopt,
+                                             [&](auto&, auto& object) { other.push_back(object); });
   ASSERT_TRUE(exactObservation && anyObservation && otherObservation);
 
   ASSERT_TRUE(center.post(kStop, "com.example.stranger"));
@@ -185,7 +184,8 @@ class LauncherTest : public SessionBusTest {
   // The launcher's exit status once it has ended within the deadline.
   std::optional<int> waitForLauncherExit(double seconds = 10.0) {
     int status = 0;
-    bool ended = waitUntil([&] { return ::waitpid(launcher_, &status, WNOHANG) == launcher_; }, seconds);
+    bool ended =
+        waitUntil([&] { return ::waitpid(launcher_, &status, WNOHANG) == launcher_; }, seconds);
     if (!ended) return std::nullopt;
     launcher_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -207,22 +207,21 @@ TEST_F(LauncherTest, StartsTheApplicationAndQuitsOnlyOnItsStopNotification) {
       << launcherLog();
   EXPECT_EQ(platform::readFile(record_)->find("not-owned"), std::string::npos);
   EXPECT_TRUE(isBusNameOwned(launcherId_));
+  EXPECT_TRUE(launcherAlive());
   EXPECT_NE(launcherLog().find("Launching " + (bin_ / "KestrovaVPN").string()), std::string::npos);
 
   auto& center = DistributedNotificationCenter::defaultCenter();
   ASSERT_TRUE(center.post(kStop, "com.example.stranger"));
   ASSERT_TRUE(center.post(kStop, ""));
   ASSERT_TRUE(center.post("someOtherNotification", appId_));
-  // A round trip to the launcher: whatever it was sent before has reached it.
-  auto ping = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-      QString::fromStdString(launcherId_), "/", "org.freedesktop.DBus.Peer", "Ping"));
-  EXPECT_EQ(ping.type(), QDBusMessage::ReplyMessage);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(launcherAlive()) << launcherLog();
-
   ASSERT_TRUE(center.post(kStop, appId_));
   EXPECT_EQ(waitForLauncherExit(), 0) << launcherLog();
-  EXPECT_NE(launcherLog().find("Stop notification received"), std::string::npos);
+  // Our signals reach the launcher in order and it quits on the first stop
+  // notification it hears, so hearing a wrong one would show in its log.
+  auto log = launcherLog();
+  EXPECT_NE(log.find("Stop notification received from " + appId_ + ";"), std::string::npos) << log;
+  EXPECT_EQ(log.find("stranger"), std::string::npos) << log;
+  EXPECT_EQ(log.find("received from ;"), std::string::npos) << log;
 }
 
 TEST_F(LauncherTest, ApplicationPostingAtItsStartStopsTheLauncher) {

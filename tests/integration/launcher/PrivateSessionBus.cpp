@@ -9,7 +9,8 @@ namespace kestrova::test {
 
 bool PrivateSessionBus::start() {
   // --fork returns once the daemon listens, after printing where and who.
-  FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+  FILE* out =
+      ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
   if (!out) {
     error_ = "cannot run dbus-daemon";
     return false;

@@ -44,7 +44,8 @@ TEST_F(LoginItemTest, EnableWritesAutostartEntryAndDisableRemovesIt) {
   // Enabling on every launch must leave exactly the same single entry.
   ASSERT_EQ(setLoginItemEnabled(kId, "/opt/kestrova/bin/KestrovaVPNLauncher", true), std::nullopt);
   EXPECT_EQ(platform::readFile(entry), first);
-  EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(entry.parent_path()), fs::directory_iterator()),
+            1);
 
   ASSERT_EQ(setLoginItemEnabled(kId, "/opt/kestrova/bin/KestrovaVPNLauncher", false), std::nullopt);
   EXPECT_FALSE(fs::exists(entry));

@@ -17,14 +17,14 @@ class FakeServices : public LauncherServices {
   bool busAvailable = true;
   bool launchSucceeds = true;
   std::vector<std::string> calls;
-  std::function<void()> stopHandler;
+  std::function<void(const std::string&)> stopHandler;
 
   bool isApplicationRunning(const std::string& id) override {
     calls.push_back("running? " + id);
     return running;
   }
   platform::Observation observe(const std::string& name, const std::string& object,
-                                std::function<void()> handler) override {
+                                std::function<void(const std::string&)> handler) override {
     calls.push_back("observe " + name + " " + object);
     if (!busAvailable) return {};
     stopHandler = std::move(handler);
@@ -46,7 +46,8 @@ platform::Json goodInfo() {
 }  // namespace
 
 TEST(LauncherPath, MainApplicationIsBesideTheLauncher) {
-  EXPECT_EQ(mainApplicationPath(kLauncher, "KestrovaVPN"), fs::path("/opt/kestrova/bin/KestrovaVPN"));
+  EXPECT_EQ(mainApplicationPath(kLauncher, "KestrovaVPN"),
+            fs::path("/opt/kestrova/bin/KestrovaVPN"));
   EXPECT_EQ(mainApplicationPath("KestrovaVPNLauncher", "KestrovaVPN"), std::nullopt);
   for (std::string bad : {"", ".", "..", "../../usr/bin/evil", "sub/KestrovaVPN"})
     EXPECT_EQ(mainApplicationPath(kLauncher, bad), std::nullopt) << bad;
@@ -65,7 +66,7 @@ TEST(LauncherStart, LaunchesAfterObservingAndQuitsOnlyOnTheStopNotification) {
                                 "launch /opt/kestrova/bin/KestrovaVPN",
                             }));
   ASSERT_TRUE(services.stopHandler);
-  services.stopHandler();
+  services.stopHandler(kAppId);
   EXPECT_EQ(services.calls.back(), "terminate");
 }
 
