@@ -64,18 +64,10 @@ std::optional<std::string> setLoginItemEnabled(const std::string& identifier,
   if (!executable.is_absolute()) return "login item program must be an absolute path";
   auto exec = execValue(executable);
   if (!exec) return "login item program path holds a control character";
-  std::string entry =
-      "[Desktop Entry]\n"
-      "Type=Application\n"
-      "Name=" +
-      identifier +
-      "\n"
-      "Exec=" +
-      *exec +
-      "\n"
-      "NoDisplay=true\n"
-      "Terminal=false\n"
-      "X-GNOME-Autostart-enabled=true\n";
+  std::string entry = "[Desktop Entry]\nType=Application\n";
+  entry += "Name=" + identifier + "\n";
+  entry += "Exec=" + *exec + "\n";
+  entry += "NoDisplay=true\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   return writeFileAtomically(path, entry);
 }
 
