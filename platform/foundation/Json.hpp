@@ -3,8 +3,28 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
+
+// Optional values code as JSON null when absent. (Not for optional JSON
+// values themselves, which would make conversions ambiguous.)
+template <typename T>
+  requires(!std::is_same_v<T, nlohmann::json>)
+struct nlohmann::adl_serializer<std::optional<T>> {
+  static void to_json(nlohmann::json& j, const std::optional<T>& v) {
+    if (v)
+      j = *v;
+    else
+      j = nullptr;
+  }
+  static void from_json(const nlohmann::json& j, std::optional<T>& v) {
+    if (j.is_null())
+      v.reset();
+    else
+      v = j.get<T>();
+  }
+};
 
 namespace platform {
 
