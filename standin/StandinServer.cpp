@@ -343,29 +343,30 @@ struct StandinServer::Impl {
     }
   }
 
+  // One entry for every request, so each is recorded with its body and a
+  // canned answer can stand in for any path.
+  void dispatch(const httplib::Request& req, httplib::Response& res) {
+    record(req);
+    if (answerCanned(req, res)) return;
+    const std::string& path = req.path;
+    const std::string prefix = kApiPrefix;
+    if (req.method == "POST" && path == kRefreshTokenPath) {
+      refreshToken(req, res);
+    } else if (req.method == "POST" && path == "/auth/token") {
+      exchangeCode(req, res);
+    } else if (req.method == "POST" && path == kAnalyticsTrackPath) {
+      track(req, res);
+    } else if (path.rfind(prefix + "/", 0) == 0) {
+      api(req, res, path.substr(prefix.size()));
+    } else if (isPackagePath(path)) {
+      servePackage(res);
+    } else {
+      sendJson(res, 404, envelope(404, "Not found"));
+    }
+  }
+
   void install() {
-    server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-      record(req);
-      return answerCanned(req, res) ? httplib::Server::HandlerResponse::Handled
-                                    : httplib::Server::HandlerResponse::Unhandled;
-    });
-    server->Post(kRefreshTokenPath,
-                 [this](const httplib::Request& req, httplib::Response& res) { refreshToken(req, res); });
-    server->Post("/auth/token",
-                 [this](const httplib::Request& req, httplib::Response& res) { exchangeCode(req, res); });
-    server->Post(kAnalyticsTrackPath,
-                 [this](const httplib::Request& req, httplib::Response& res) { track(req, res); });
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-      std::string path = req.path;
-      std::string prefix = kApiPrefix;
-      if (path.rfind(prefix + "/", 0) == 0) {
-        api(req, res, path.substr(prefix.size()));
-      } else if (isPackagePath(path)) {
-        servePackage(res);
-      } else {
-        sendJson(res, 404, envelope(404, "Not found"));
-      }
-    };
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server->Get(".*", handler);
     server->Post(".*", handler);
   }
