@@ -195,7 +195,7 @@ std::optional<PreservedPreferences::Server> PreservedPreferences::dedicatedServe
 }
 void PreservedPreferences::setDedicatedServer(const std::optional<Server>& v) {
   encodeToDefaults(v, key("dedicatedServer"), defaults_);
-  platform::NotificationCenter::defaultCenter().post(kDedicatedIpUpdatedNotification, v);
+  platform::NotificationCenter::defaultCenter().post(kDedicatedIpUpdatedNotification, v ? std::any(*v) : std::any());
 }
 
 std::optional<Json> PreservedPreferences::dedicatedIpApiError() const {
