@@ -366,6 +366,8 @@ struct StandinServer::Impl {
   }
 
   void install() {
+    // One request per connection: a client's idle connection must not hold up stop().
+    server->set_keep_alive_max_count(1);
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server->Get(".*", handler);
     server->Post(".*", handler);
