@@ -21,7 +21,7 @@ ShellWindow::ShellWindow(QWidget* parent) : QMainWindow(parent) {
   QPalette palette = content->palette();
   palette.setColor(QPalette::Window,
                    platform::widgets::Assets::color("WindowBackgroundColor", QColor(0x1d, 0x23, 0x2b)));
-  palette.setColor(QPalette::WindowText, Qt::white);
+  palette.setColor(QPalette::WindowText, platform::widgets::Assets::color("HeadingText", Qt::white));
   content->setPalette(palette);
 
   auto* layout = new QVBoxLayout(content);
