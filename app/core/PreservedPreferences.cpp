@@ -10,13 +10,6 @@ namespace kestrova {
 
 using platform::Json;
 
-void to_json(Json& j, const PersonalizeServer& v) { j = Json{{"identifier", v.identifier}, {"liked", v.liked}}; }
-
-void from_json(const Json& j, PersonalizeServer& v) {
-  platform::requireField(j, "identifier", v.identifier);
-  platform::requireField(j, "liked", v.liked);
-}
-
 PreservedPreferences::PreservedPreferences() : PreservedPreferences(platform::UserDefaults::standard()) {}
 
 PreservedPreferences::PreservedPreferences(platform::UserDefaults& defaults) : defaults_(defaults) {}

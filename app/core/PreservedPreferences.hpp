@@ -8,6 +8,7 @@
 #include "app/account/UserAuthentication.hpp"
 #include "app/core/User.hpp"
 #include "app/core/VPNProtocol.hpp"
+#include "app/locations/PersonalizeServerModel.hpp"
 #include "app/locations/VelaDataFetcher.hpp"
 #include "platform/foundation/Clock.hpp"
 #include "platform/foundation/UserDefaults.hpp"
@@ -19,20 +20,13 @@ inline constexpr const char* kPasswordChangedNotification = "PasswordChanged";
 inline constexpr const char* kAutomaticProtocolChangedNotification = "AutomaticProtocolChanged";
 inline constexpr const char* kDedicatedIpUpdatedNotification = "DedicatedIpUpdated";
 
-// A like or dislike of one server by the user.
-struct PersonalizeServer {
-  std::string identifier;
-  bool liked = false;
-};
-void to_json(platform::Json& j, const PersonalizeServer& v);
-void from_json(const platform::Json& j, PersonalizeServer& v);
-
 // The settings of one VPN account, under "<vpn user name>.<setting>" keys,
 // so switching the account switches every setting at once. Keeps no state.
 class PreservedPreferences {
  public:
   using VPNProtocol = kestrova::VPNProtocol;
   using Server = VelaDataFetcher::Server;
+  using PersonalizeServer = PersonalizeServerModel::PersonalizeServer;
   using PersonalizeServers = std::map<std::string, std::vector<PersonalizeServer>>;
 
   enum class AutoConnectVia { AutoSelect, Recommended, LastConnected, Location };
