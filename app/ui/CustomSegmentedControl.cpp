@@ -101,7 +101,7 @@ void CustomSegmentedControl::buildSegments() {
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     auto* label = new QLabel(QString::fromStdString(pieces[i]), this);
     label->setObjectName(QString("segment%1").arg(i));
-    label->setAlignment(Qt::AlignCenter);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setAutoFillBackground(false);
     label->setProperty("tag", static_cast<int>(i));
     label->setProperty(kRecogniserEnabled, true);
@@ -137,8 +137,10 @@ double CustomSegmentedControl::segmentWidth() const {
 void CustomSegmentedControl::layoutSegments() {
   const double w = segmentWidth();
   const double h = height();
+  // 10 below the middle in a top-left origin, the text at the label's top,
+  // so the one line of text sits on the indicator.
   for (std::size_t i = 0; i < segments_.size(); ++i) {
-    segments_[i]->setGeometry(QRectF(w * i, (h - segmentHeight) / 2.0 - 10, w, segmentHeight).toRect());
+    segments_[i]->setGeometry(QRectF(w * i, (h - segmentHeight) / 2.0 + 10, w, segmentHeight).toRect());
   }
 }
 

@@ -56,8 +56,8 @@ TEST_F(SegmentedControlTest, SegmentsShareTheWidthAndTheIndicatorSitsUnderTheSel
   ASSERT_EQ(control->segments().size(), 2u);
   EXPECT_EQ(control->segments()[0]->text(), "VPN");
   EXPECT_EQ(control->segments()[1]->text(), "App");
-  EXPECT_EQ(control->segments()[0]->geometry(), QRect(0, -10, 150, 40));
-  EXPECT_EQ(control->segments()[1]->geometry(), QRect(150, -10, 150, 40));
+  EXPECT_EQ(control->segments()[0]->geometry(), QRect(0, 10, 150, 40));
+  EXPECT_EQ(control->segments()[1]->geometry(), QRect(150, 10, 150, 40));
   EXPECT_EQ(control->selectionIndicator()->geometry(), QRect(0, 5, 150, 30));
   EXPECT_EQ(control->cornerRadius(), 17);
 }
