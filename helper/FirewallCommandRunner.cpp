@@ -116,7 +116,9 @@ void FirewallCommandRunner::probeStatus(Chunk onChunk, Completion completion) {
 
 void FirewallCommandRunner::probeRules(const std::string& pattern, Chunk onChunk,
                                        Completion completion) {
-  int status = runPipeline({programs_.packetFilter, "-sr"}, {programs_.grep, pattern}, onChunk);
+  // "--" keeps a pattern that begins with "-" from being read as an option
+  // of grep (e.g. "-f FILE"); the pattern stays one element.
+  int status = runPipeline({programs_.packetFilter, "-sr"}, {programs_.grep, "--", pattern}, onChunk);
   completion(status);
 }
 

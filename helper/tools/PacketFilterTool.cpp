@@ -14,6 +14,7 @@
 #include "helper/FirewallCommandRunner.hpp"
 #include "helper/tools/RulesetCheck.hpp"
 #include "platform/foundation/AtomicFile.hpp"
+#include "platform/ipc/HelperProtocol.hpp"
 
 using kestrova::helper::checkAnchorRuleset;
 using kestrova::helper::spawnProgram;
@@ -22,7 +23,7 @@ using kestrova::helper::waitForProgram;
 namespace {
 
 const std::string kNft = KESTROVA_NFT_PATH;
-const std::string kTable = KESTROVA_NFT_TABLE;
+const std::string kTable = platform::ipc::kKillSwitchTable;
 
 int devNull() { return ::open("/dev/null", O_RDWR | O_CLOEXEC); }
 

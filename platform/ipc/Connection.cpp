@@ -191,6 +191,13 @@ std::shared_ptr<Connection> Connection::connect(const std::string& path, Options
 }
 
 Connection::~Connection() {
+  // Once the owner is gone no handler may run: they usually capture it.
+  {
+    std::lock_guard lock(shared_->stateMutex);
+    shared_->onRequest = nullptr;
+    shared_->onMessage = nullptr;
+    shared_->onClose = nullptr;
+  }
   shared_->shutdownSocket();
   if (shared_->reader.joinable()) {
     if (shared_->reader.get_id() == std::this_thread::get_id()) {

@@ -40,6 +40,7 @@ class Connection {
   static std::shared_ptr<Connection> adopt(Fd fd, Options options);
   static std::shared_ptr<Connection> connect(const std::string& path, Options options,
                                              std::string* error = nullptr);
+  // Closes the channel; no handler runs after the destructor has returned.
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

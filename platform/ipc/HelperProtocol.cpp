@@ -4,6 +4,10 @@
 
 namespace platform::ipc {
 
+std::string helperSocketPathFor(const std::string& helperIdentifier) {
+  return "/run/" + helperIdentifier + ".socket";
+}
+
 Json makeHelperRequestParams(const std::vector<std::string>& arguments, const Bytes& pathsData) {
   return {{"pathsData", base64Encode(pathsData)}, {"arguments", arguments}};
 }

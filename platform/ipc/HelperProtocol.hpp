@@ -22,6 +22,13 @@ inline constexpr const char* kHelperConnectMethod =
 inline constexpr const char* kAppLogStdOut = "logWithStdOut:";
 inline constexpr const char* kAppLogStdErr = "logWithStdErr:";
 
+// The helper listens on /run/<helper bundle identifier>.socket.
+std::string helperSocketPathFor(const std::string& helperIdentifier);
+
+// The nftables table (family inet) that holds every kill-switch rule; the
+// packet-filter tool touches no other.
+inline constexpr const char* kKillSwitchTable = "kestrova_killswitch";
+
 Json makeHelperRequestParams(const std::vector<std::string>& arguments,
                              const Bytes& pathsData = {});
 
