@@ -555,7 +555,8 @@ TaskId Session::download(Request request, DownloadDestination destination,
   transfer->caFile = impl_->caFile();
   transfer->isDownload = true;
   transfer->progress = std::move(progress);
-  transfer->partFile = fs::temp_directory_path() / ("kestrova-download-" + id + ".part");
+  fs::path folder = impl_->configuration.temporaryDirectory.value_or(fs::temp_directory_path());
+  transfer->partFile = folder / ("kestrova-download-" + id + ".part");
   auto start = std::chrono::steady_clock::now();
   transfer->finished = [=](Transfer& done, std::optional<Error> error) {
     DownloadResponse result;

@@ -148,6 +148,9 @@ struct SessionConfiguration {
   double timeout = 60;
   // Where completions run; RunLoop::main() at the time of the request when unset.
   RunLoop* completionLoop = nullptr;
+  // Where downloads are written until they are moved into place; the
+  // system's temporary folder when unset.
+  std::optional<std::filesystem::path> temporaryDirectory;
 };
 
 // HTTP(S) over libcurl's multi interface on one worker thread. Requests may be

@@ -37,7 +37,8 @@ TEST_F(NetworkingDownloadTest, PackageLandsInApplicationSupportUnderItsName) {
   EXPECT_EQ(fs::file_size(*first.result->fileURL), 512u * 1024);
   ASSERT_FALSE(first.fractions.empty());
   EXPECT_DOUBLE_EQ(first.fractions.back(), 1.0);
-  EXPECT_EQ(server.requests().front().path, "/macOS/Kestrova.pkg");
+  EXPECT_EQ(server.requestsTo("/macOS/Kestrova.pkg").size(), 1u);
+  EXPECT_EQ(server.requestsTo("/mac-2.0/packages/Beta/Kestrova.pkg").size(), 1u);
 }
 
 TEST_F(NetworkingDownloadTest, UnsafeSuggestedNamesAreReducedToABaseName) {

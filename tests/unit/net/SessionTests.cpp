@@ -196,9 +196,16 @@ class DownloadTest : public SessionTest {
         [&outcome](DownloadResponse r) { outcome.response = std::move(r); });
   }
 
+  void SetUp() override {
+    SessionTest::SetUp();
+    SessionConfiguration configuration = session->configuration();
+    configuration.temporaryDirectory = parts.path();
+    session = std::make_unique<Session>(configuration);
+  }
+
   std::size_t partFiles() {
     std::size_t count = 0;
-    for (auto& entry : fs::directory_iterator(fs::temp_directory_path())) {
+    for (auto& entry : fs::directory_iterator(parts.path())) {
       if (entry.path().extension() == ".part" &&
           entry.path().filename().string().rfind("kestrova-download-", 0) == 0) {
         ++count;
@@ -208,6 +215,7 @@ class DownloadTest : public SessionTest {
   }
 
   kestrova::test::TemporaryDirectory folder;
+  kestrova::test::TemporaryDirectory parts;
 };
 
 TEST_F(DownloadTest, LandsUnderTheSuggestedNameWithProgressToTheEnd) {
@@ -227,7 +235,6 @@ TEST_F(DownloadTest, LandsUnderTheSuggestedNameWithProgressToTheEnd) {
 }
 
 TEST_F(DownloadTest, CancelledAndFailedDownloadsLeaveNoFile) {
-  std::size_t partsBefore = partFiles();
   server.setPackagePacing(16 * 1024, 0.05);
   Outcome cancelled;
   TaskId id = start("/macOS/Kestrova.pkg", cancelled);
@@ -245,7 +252,7 @@ TEST_F(DownloadTest, CancelledAndFailedDownloadsLeaveNoFile) {
   EXPECT_EQ(missing.response->response->statusCode, 404);
 
   EXPECT_FALSE(fs::exists(folder.path() / "Support"));
-  EXPECT_EQ(partFiles(), partsBefore);
+  EXPECT_EQ(partFiles(), 0u);
 }
 
 }  // namespace
