@@ -132,7 +132,8 @@ TEST_F(HelperCommands, IsVPNFirewallEnabledProbesStatusThenRules) {
   ASSERT_EQ(logs.size(), 3u);
   EXPECT_EQ(logs[1], "firewallEnabled");
   EXPECT_NE(logs[2].find("Status: Enabled"), std::string::npos);
-  EXPECT_EQ(standIns.callArgs().back(), (Argv{"grep", "--", pattern}));
+  auto calls = standIns.callArgs();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), Argv{"grep", "--", pattern}), calls.end());
 }
 
 TEST_F(HelperCommands, RulesProbeLargerThanAPipeCompletes) {

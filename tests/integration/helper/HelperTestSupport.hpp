@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -182,6 +183,10 @@ class InProcessHelper {
                                                std::move(admission));
     helper_->resume();
     thread_ = std::thread([this] { loop_.run(); });
+    // The loop forgets a stop() that comes before run(): wait until it runs.
+    std::atomic<bool> running{false};
+    loop_.post([&] { running = true; });
+    waitUntil([&] { return running.load(); });
   }
   ~InProcessHelper() {
     loop_.stop();
