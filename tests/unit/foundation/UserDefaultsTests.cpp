@@ -98,8 +98,7 @@ TEST_F(DefaultsTest, CorruptFileIsMovedAsideAndTheStoreStartsEmpty) {
 // A writer killed at an arbitrary moment must leave a valid file that holds
 // every value whose set() had returned.
 TEST_F(DefaultsTest, KilledWriterLeavesAValidFileWithEveryCompletedWrite) {
-  const char* writer = std::getenv("DEFAULTS_WRITER");
-  ASSERT_NE(writer, nullptr);
+  const char* writer = DEFAULTS_WRITER;
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   pid_t pid = ::fork();
