@@ -75,6 +75,10 @@ TEST_F(AnalyticsSinkTest, TrackedEventsReachTheSinkAsOneBatchOnTheFlushInterval)
   tracker.identify("uuid-7", "vpn_user", true);
   tracker.track(EventTracker::Event::appLaunched, EventTracker::Properties{{"launch_time", 812.5}});
   tracker.track(EventTracker::Event::appConnected, EventTracker::Properties{{"protocol", "IKEv2"}});
+  // Logout: the identity and the super properties go.
+  tracker.mixpanel().reset(nullptr);
+  tracker.mixpanel().clearSuperProperties();
+  tracker.track(EventTracker::Event::appLogout);
 
   env.loop().advance(kAnalyticsFlushInterval - 1);
   EXPECT_TRUE(server.analyticsBatches().empty()) << "nothing before the interval";
@@ -84,14 +88,14 @@ TEST_F(AnalyticsSinkTest, TrackedEventsReachTheSinkAsOneBatchOnTheFlushInterval)
   auto batches = server.analyticsBatches();
   ASSERT_EQ(batches.size(), 1u);
   const Json& batch = batches[0];
-  ASSERT_EQ(batch.size(), 2u);
+  ASSERT_EQ(batch.size(), 3u);
   EXPECT_EQ(batch[0]["event"], "app_launched");
   EXPECT_EQ(batch[0]["properties"]["launch_time"], 812.5);
   EXPECT_EQ(batch[1]["event"], "app_connected");
   EXPECT_EQ(batch[1]["properties"]["protocol"], "IKEv2");
   EXPECT_EQ(batch[1]["properties"]["time"], 1699920000.0) << "day stamp of the test clock's day";
-  for (const Json& event : batch) {
-    const Json& properties = event["properties"];
+  for (int i = 0; i < 2; ++i) {
+    const Json& properties = batch[i]["properties"];
     EXPECT_EQ(properties["token"], "zantic");
     EXPECT_EQ(properties["distinct_id"], "uuid-7");
     EXPECT_EQ(properties["username"], "vpn_user");
@@ -99,6 +103,13 @@ TEST_F(AnalyticsSinkTest, TrackedEventsReachTheSinkAsOneBatchOnTheFlushInterval)
     EXPECT_EQ(properties["locale"], "en");
     EXPECT_EQ(properties["app_release_code"], "PRODUCTION");
   }
+  const Json& afterLogout = batch[2]["properties"];
+  EXPECT_EQ(batch[2]["event"], "app_logout");
+  EXPECT_EQ(afterLogout["token"], "zantic");
+  EXPECT_NE(afterLogout["distinct_id"], "uuid-7");
+  EXPECT_FALSE(afterLogout.contains("username"));
+  EXPECT_FALSE(afterLogout.contains("locale"));
+
   auto requests = server.requestsTo(standin::kAnalyticsTrackPath);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].queryValue("ip"), "1");
