@@ -235,33 +235,25 @@ TEST_F(HelperCommands, MalformedFramesNeverCrashNorGetAnswered) {
       {"a one-way message", encodeFrame(Json{{"kind", "message"}, {"method", "logWithStdErr:"}, {"params", 1}})},
   };
   for (const auto& c : cases) {
-    TestClient client(helper.socketPath());
-    ASSERT_TRUE(client.connected());
-    int fd = -1;
-    // Write the bad bytes on the client's socket, then a good request after them.
-    {
-      auto raw = platform::ipc::connectToPath(helper.socketPath(), nullptr);
-      ASSERT_TRUE(raw.valid());
-      std::string bytes = c.bytes + encodeFrame(request(5, platform::ipc::kHelperConnectMethod, version));
-      ASSERT_EQ(::send(raw.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-      platform::ipc::FrameDecoder decoder;
-      std::vector<Json> received;
-      char buffer[4096];
-      while (received.empty()) {
-        ssize_t n = ::recv(raw.get(), buffer, sizeof buffer, 0);
-        ASSERT_GT(n, 0) << c.name;
-        for (auto& frame : decoder.feed(std::string_view(buffer, n))) {
-          auto& value = *frame.value;
-          if (value.at("kind") == "reply") received.push_back(value);
-        }
+    // The bad bytes, then a good request on the same socket: the only reply
+    // is the good request's.
+    auto raw = platform::ipc::connectToPath(helper.socketPath(), nullptr);
+    ASSERT_TRUE(raw.valid());
+    std::string bytes = c.bytes + encodeFrame(request(5, platform::ipc::kHelperConnectMethod, version));
+    ASSERT_EQ(::send(raw.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    platform::ipc::FrameDecoder decoder;
+    std::vector<Json> received;
+    char buffer[4096];
+    while (received.empty()) {
+      ssize_t n = ::recv(raw.get(), buffer, sizeof buffer, 0);
+      ASSERT_GT(n, 0) << c.name;
+      for (auto& frame : decoder.feed(std::string_view(buffer, n))) {
+        if (frame.value->at("kind") == "reply") received.push_back(*frame.value);  // log lines aside
       }
-      // The only reply is the good request's.
-      ASSERT_EQ(received.size(), 1u) << c.name;
-      EXPECT_EQ(received[0].at("id"), 5) << c.name;
-      EXPECT_EQ(received[0].at("result"), Json::array({"1.0.0"})) << c.name;
-      fd = raw.get();
     }
-    (void)fd;
+    ASSERT_EQ(received.size(), 1u) << c.name;
+    EXPECT_EQ(received[0].at("id"), 5) << c.name;
+    EXPECT_EQ(received[0].at("result"), Json::array({"1.0.0"})) << c.name;
   }
 
   // Truncated and oversized frames: the helper drops that caller only.
