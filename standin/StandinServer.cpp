@@ -344,7 +344,9 @@ struct StandinServer::Impl {
   }
 
   // One entry for every request, so each is recorded with its body and a
-  // canned answer can stand in for any path.
+  // canned answer can stand in for any path. It runs as a routed handler, not
+  // from the pre-routing hook: that hook runs before the body is read, and a
+  // body left unread would be parsed as the connection's next request.
   void dispatch(const httplib::Request& req, httplib::Response& res) {
     record(req);
     if (answerCanned(req, res)) return;

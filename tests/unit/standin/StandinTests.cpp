@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <openssl/evp.h>
 #include <signal.h>
@@ -121,6 +122,33 @@ TEST_F(StandinTest, AnalyticsSinkRecordsArraysOnly) {
   auto batches = server.analyticsBatches();
   ASSERT_EQ(batches.size(), 1u);
   EXPECT_EQ(batches[0], batch);
+}
+
+// A canned answer must still take the request's body off the connection:
+// left there, it is read as the next request, which then draws 400 unrecorded.
+TEST_F(StandinTest, CannedAnswerToAPostLeavesTheKeptAliveConnectionUsable) {
+  const std::string canned = "/KestrovaVPN/ticket/create";
+  server.setCannedResponse(canned, CannedResponse{.status = 503, .body = R"({"busy":true})"});
+  httplib::SSLClient client("127.0.0.1", server.port());
+  client.set_ca_cert_path(defaultCAFile().c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_keep_alive(true);
+
+  auto first = client.Post(canned.c_str(), R"({"subject":"help"})", "application/json");
+  ASSERT_TRUE(first) << httplib::to_string(first.error());
+  EXPECT_EQ(first->status, 503);
+  EXPECT_EQ(first->body, R"({"busy":true})");
+  Json batch = Json::array({{{"event", "after_canned"}}});
+  auto second = client.Post(kAnalyticsTrackPath, batch.dump(), "application/json");
+  ASSERT_TRUE(second) << httplib::to_string(second.error());
+  EXPECT_EQ(second->status, 200);
+
+  auto recorded = server.requests();
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_EQ(recorded[0].path, canned);
+  EXPECT_EQ(recorded[0].body, R"({"subject":"help"})");
+  EXPECT_EQ(recorded[1].path, kAnalyticsTrackPath);
+  EXPECT_EQ(server.analyticsBatches(), std::vector<Json>{batch});
 }
 
 TEST(StandinSeed, LoadsAccountsAndRejectsBadFiles) {
