@@ -152,6 +152,7 @@ struct StandinServer::Impl {
   ServerOptions options;
   std::unique_ptr<httplib::SSLServer> server;
   std::thread thread;
+  std::atomic<bool> listenEnded{false};
 
   mutable std::mutex mutex;
   std::condition_variable stopped;
@@ -404,7 +405,22 @@ bool StandinServer::start() {
                 : -1;
   }
   if (port_ <= 0) return false;
-  impl_->thread = std::thread([this] { impl_->server->listen_after_bind(); });
+  impl_->listenEnded = false;
+  impl_->thread = std::thread([impl = impl_.get()] {
+    impl->server->listen_after_bind();
+    impl->listenEnded = true;
+  });
+  // httplib's stop() only reaches a server whose accept loop is already
+  // running; an earlier stop is lost and join() in stop() would wait forever.
+  // So return only once the loop runs (it starts within microseconds).
+  while (!impl_->server->is_running() && !impl_->listenEnded) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  if (!impl_->server->is_running()) {
+    impl_->thread.join();
+    impl_->server.reset();
+    return false;
+  }
   return true;
 }
 

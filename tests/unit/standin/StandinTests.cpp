@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -149,6 +151,34 @@ TEST_F(StandinTest, CannedAnswerToAPostLeavesTheKeptAliveConnectionUsable) {
   EXPECT_EQ(recorded[0].body, R"({"subject":"help"})");
   EXPECT_EQ(recorded[1].path, kAnalyticsTrackPath);
   EXPECT_EQ(server.analyticsBatches(), std::vector<Json>{batch});
+}
+
+// Stopping right after start() must not lose the stop and leave the
+// listening thread running (the join in stop() would then never return).
+TEST(StandinLifecycle, StopRightAfterStartReturns) {
+  struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    bool started = true;
+  };
+  auto progress = std::make_shared<Progress>();
+  // On its own thread, so a hang fails the test instead of stalling it.
+  std::thread([progress] {
+    bool started = true;
+    for (int i = 0; i < 100 && started; ++i) {
+      StandinServer server;
+      started = server.start();
+    }
+    std::lock_guard lock(progress->mutex);
+    progress->started = started;
+    progress->finished = true;
+    progress->changed.notify_all();
+  }).detach();
+  std::unique_lock lock(progress->mutex);
+  ASSERT_TRUE(progress->changed.wait_for(lock, std::chrono::seconds(10), [&] { return progress->finished; }))
+      << "a server stopped right after start() never finished stopping";
+  EXPECT_TRUE(progress->started);
 }
 
 TEST(StandinSeed, LoadsAccountsAndRejectsBadFiles) {
