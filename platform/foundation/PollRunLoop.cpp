@@ -75,7 +75,12 @@ void PollRunLoop::drainWake() {
 }
 
 void PollRunLoop::run() {
-  stopped_.store(false);
+  // A stop() that came before run() ends it at once; the flag is cleared on
+  // the way out so the loop can run again.
+  struct ClearOnExit {
+    std::atomic<bool>& flag;
+    ~ClearOnExit() { flag.store(false); }
+  } clear{stopped_};
   while (!stopped_.load()) {
     while (auto due = timers_.takeDue(now())) {
       due->second();

@@ -183,10 +183,6 @@ class InProcessHelper {
                                                std::move(admission));
     helper_->resume();
     thread_ = std::thread([this] { loop_.run(); });
-    // The loop forgets a stop() that comes before run(): wait until it runs.
-    std::atomic<bool> running{false};
-    loop_.post([&] { running = true; });
-    waitUntil([&] { return running.load(); });
   }
   ~InProcessHelper() {
     loop_.stop();

@@ -76,6 +76,19 @@ TEST(PollRunLoop, PostFromAnotherThreadWakesTheLoop) {
   other.join();
 }
 
+TEST(PollRunLoop, StopBeforeRunEndsTheNextRunAtOnceAndOnlyThatOne) {
+  platform::PollRunLoop loop;
+  loop.stop();
+  loop.run();  // returns at once
+  int ran = 0;
+  loop.post([&] {
+    ++ran;
+    loop.stop();
+  });
+  loop.run();  // runs again until the task stops it
+  EXPECT_EQ(ran, 1);
+}
+
 TEST(Observable, NotifiesOnRealChangesUntilTheObservationEnds) {
   platform::Observable<int> value(1);
   std::vector<int> seen;
