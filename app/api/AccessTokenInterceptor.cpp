@@ -13,12 +13,12 @@ using platform::Json;
 using platform::net::DataResponse;
 using platform::net::Request;
 using platform::net::RetryDecision;
-using platform::net::Url;
+using platform::Url;
 
 namespace {
 
 bool isApiHost(const std::optional<Url>& url) {
-  return url && !url->host.empty() && url->host == apiHost();
+  return url && !url->host.empty() && url->hostWithPort() == apiHost();
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ std::string AccessTokenInterceptor::tokenUsername(const Request& request) {
   } else if (auto url = Url::parse(request.url); url && url->queryItems) {
     for (const auto& [name, value] : *url->queryItems) {
       if (name == "username") {
-        if (!value.empty()) return value;
+        if (value && !value->empty()) return *value;
         break;
       }
     }
@@ -81,7 +81,7 @@ void AccessTokenInterceptor::retry(const Request& request, const DataResponse& f
 }
 
 void AccessTokenInterceptor::refreshAccessToken(std::function<void(std::optional<AuthToken>)> completion) {
-  Url url{"https", apiHost(), kRefreshPath, std::nullopt};
+  Url url = Url::make("https", apiHost(), kRefreshPath);
   Json body{{"refresh_token", AppManager::shared().iws_refreshToken}, {"realm", kRealm}};
   Request request = Request::postJson(url, body);
   session_.request(

@@ -5,8 +5,7 @@
 
 namespace kestrova {
 
-std::optional<platform::net::Url> BaseURL::nextURL(const std::string& failedURL,
-                                                   AppPreferences& appPreferences) {
+std::optional<platform::Url> BaseURL::nextURL(const std::string& failedURL, AppPreferences& appPreferences) {
   if (baseUrls.empty()) return std::nullopt;
   if (currentUrlPointer < 0 || currentUrlPointer >= static_cast<int>(baseUrls.size())) {
     currentUrlPointer = 0;
@@ -22,7 +21,7 @@ std::optional<platform::net::Url> BaseURL::nextURL(const std::string& failedURL,
       text.replace(pos, old.servicesUrl.size(), next.servicesUrl);
     }
   }
-  return platform::net::Url::parse(text);
+  return platform::Url::parse(text);
 }
 
 void to_json(platform::Json& j, const BaseURL& v) { j = platform::Json{{"baseUrls", v.baseUrls}}; }

@@ -6,7 +6,7 @@
 
 #include "app/api/Domain.hpp"
 #include "platform/foundation/Json.hpp"
-#include "platform/net/Url.hpp"
+#include "platform/foundation/Url.hpp"
 
 namespace kestrova {
 
@@ -22,7 +22,7 @@ class BaseURL {
   // which becomes the active domain; none when the list is empty, when the
   // cycle is exhausted (the pointer then starts again), or when the result
   // is not a URL.
-  std::optional<platform::net::Url> nextURL(const std::string& failedURL, AppPreferences& appPreferences);
+  std::optional<platform::Url> nextURL(const std::string& failedURL, AppPreferences& appPreferences);
 };
 
 void to_json(platform::Json& j, const BaseURL& v);

@@ -18,7 +18,7 @@ using platform::Json;
 using platform::net::DataResponse;
 using platform::net::Method;
 using platform::net::ReachabilityStatus;
-using platform::net::Url;
+using platform::Url;
 
 Networking& Networking::shared() {
   static Networking* instance =
@@ -34,9 +34,7 @@ Networking::Networking(platform::net::Session& session, std::unique_ptr<platform
 Networking::~Networking() = default;
 
 Url Networking::buildURL(Endpoint endpoint, const std::optional<TextParameters>& parameters) {
-  Url url;
-  url.scheme = "https";
-  url.host = hostName(endpoint);
+  std::string host = hostName(endpoint);
   platform::Log::line(std::string(caseName(endpoint)));
   std::string raw(rawValue(endpoint));
   std::string path = (raw == "/auth/token" || raw == "/verifyReceipt") ? raw : "/KestrovaVPN" + raw;
@@ -49,9 +47,12 @@ Url Networking::buildURL(Endpoint endpoint, const std::optional<TextParameters>&
     }
   }
   platform::Log::line(path);
-  url.path = path;
-  if (parameters) url.queryItems = *parameters;
-  platform::Log::line(url.string());
+  Url url = Url::make("https", host, path);
+  if (parameters) {
+    url.queryItems.emplace();
+    for (const auto& [name, value] : *parameters) url.queryItems->push_back({name, value});
+  }
+  platform::Log::line(url.absoluteString());
   return url;
 }
 
@@ -102,7 +103,7 @@ void Networking::handleResponse(const DataResponse& response, const std::shared_
     if (fronting.domainData) {
       AppPreferences preferences;
       if (auto next = fronting.domainData->nextURL(context->url, preferences)) {
-        context->url = next->string();
+        context->url = next->absoluteString();
         sendRequest(context);
         return;
       }
@@ -142,7 +143,7 @@ std::string Networking::sanitisedFileName(const std::string& name) {
 }
 
 std::string Networking::download(Endpoint endpoint, DownloadProgressHandler progress, DownloadCompletion completion) {
-  Url url{"https", assetBucketHost(), std::string(rawValue(endpoint)), std::nullopt};
+  Url url = Url::make("https", assetBucketHost(), std::string(rawValue(endpoint)));
   double start = platform::currentAbsoluteTime();
   std::filesystem::path folder = applicationSupportURL();
   std::string fallbackName = sanitisedFileName(url.lastPathComponent());

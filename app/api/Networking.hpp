@@ -13,9 +13,9 @@
 #include "app/api/ResponseDecoding.hpp"
 #include "platform/foundation/Json.hpp"
 #include "platform/foundation/Log.hpp"
+#include "platform/foundation/Url.hpp"
 #include "platform/net/Reachability.hpp"
 #include "platform/net/Session.hpp"
-#include "platform/net/Url.hpp"
 
 namespace kestrova {
 
@@ -55,7 +55,7 @@ class Networking {
   ~Networking();
 
   // The URL of an endpoint with the parameters as query items (none: no query).
-  static platform::net::Url buildURL(Endpoint endpoint, const std::optional<TextParameters>& parameters);
+  static platform::Url buildURL(Endpoint endpoint, const std::optional<TextParameters>& parameters);
 
   // GET: the merged parameters travel in the query.
   template <EmptyObjectRepresentable T>
@@ -63,7 +63,7 @@ class Networking {
                       std::function<void(Result<T>)> completion) {
     auto context = makeContext<T>(endpoint, platform::net::Method::Get, std::move(completion));
     platform::Json merged = mergedParameters(endpoint, parameters);
-    context->url = buildURL(endpoint, textParameters(merged)).string();
+    context->url = buildURL(endpoint, textParameters(merged)).absoluteString();
     platform::Log::line(std::string(rawValue(endpoint)));
     context->callerParameters = std::move(parameters);
     context->headers = std::move(headers);
@@ -75,7 +75,7 @@ class Networking {
   void networkPostRequest(Endpoint endpoint, std::optional<platform::Json> parameters,
                           std::optional<Headers> headers, std::function<void(Result<T>)> completion) {
     auto context = makeContext<T>(endpoint, platform::net::Method::Post, std::move(completion));
-    context->url = buildURL(endpoint, std::nullopt).string();
+    context->url = buildURL(endpoint, std::nullopt).absoluteString();
     context->requestParameters = mergedParameters(endpoint, parameters);
     context->callerParameters = std::move(parameters);
     context->headers = std::move(headers);

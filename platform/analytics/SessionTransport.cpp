@@ -2,10 +2,10 @@
 
 #include "platform/analytics/Transport.hpp"
 #include "platform/foundation/Log.hpp"
+#include "platform/foundation/Url.hpp"
 
 #if KESTROVA_ANALYTICS_HAVE_NET
 #include "platform/net/Session.hpp"
-#include "platform/net/Url.hpp"
 #endif
 
 namespace platform::analytics {
@@ -17,7 +17,7 @@ class SessionTransport final : public Transport {
  public:
   void post(const std::string& url, const Json& body,
             std::function<void(TransportResult)> completion) override {
-    auto parsed = net::Url::parse(url);
+    auto parsed = Url::parse(url);
     if (!parsed) {
       completion({0, "invalid URL"});
       return;

@@ -6,11 +6,29 @@
 namespace platform {
 
 namespace {
+
+constexpr const char* kHexDigits = "0123456789ABCDEF";
+
+bool isUnreserved(unsigned char c) {
+  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
 bool isQuerySafe(unsigned char c) {
-  if (std::isalnum(c)) return true;
+  if (isUnreserved(c)) return true;
   switch (c) {
-    case '-': case '.': case '_': case '~': case '!': case '$': case '\'': case '(': case ')':
-    case '*': case ',': case ';': case ':': case '@': case '/': case '?':
+    case '!': case '$': case '\'': case '(': case ')': case '*': case ',': case ';': case ':':
+    case '@': case '/': case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool isPathSafe(unsigned char c) {
+  if (isUnreserved(c)) return true;
+  switch (c) {
+    case '/': case ':': case '@': case '!': case '$': case '&': case '\'': case '(': case ')':
+    case '*': case '+': case ',': case ';': case '=':
       return true;
     default:
       return false;
@@ -24,8 +42,50 @@ int hexValue(char c) {
   return -1;
 }
 
-std::vector<QueryItem> parseQuery(std::string_view q) {
-  std::vector<QueryItem> items;
+bool isEscapeAt(std::string_view text, size_t i) {
+  return text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0;
+}
+
+// Every '%' starts a two-digit hex escape.
+bool hasValidEscapes(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && !isEscapeAt(text, i)) return false;
+  }
+  return true;
+}
+
+void appendEscaped(std::string& out, unsigned char c) {
+  out += '%';
+  out += kHexDigits[c >> 4];
+  out += kHexDigits[c & 15];
+}
+
+// Keeps the path's escapes; encodes what may not stand in a path (a stray
+// '%' included), so a path given in plain text still makes a valid URL.
+std::string encodePath(std::string_view path) {
+  std::string out;
+  for (size_t i = 0; i < path.size(); ++i) {
+    auto c = static_cast<unsigned char>(path[i]);
+    if (isPathSafe(c) || (c == '%' && isEscapeAt(path, i))) {
+      out += static_cast<char>(c);
+    } else {
+      appendEscaped(out, c);
+    }
+  }
+  return out;
+}
+
+// Query names and values travel form-encoded: '+' is a space.
+std::string decodeQueryComponent(std::string_view text) {
+  std::string plain(text);
+  for (char& c : plain) {
+    if (c == '+') c = ' ';
+  }
+  return percentDecode(plain);
+}
+
+QueryItems parseQuery(std::string_view q) {
+  QueryItems items;
   size_t start = 0;
   while (start <= q.size()) {
     size_t end = q.find('&', start);
@@ -34,26 +94,62 @@ std::vector<QueryItem> parseQuery(std::string_view q) {
     if (!part.empty()) {
       size_t eq = part.find('=');
       if (eq == std::string_view::npos)
-        items.push_back({percentDecode(part), std::nullopt});
+        items.push_back({decodeQueryComponent(part), std::nullopt});
       else
-        items.push_back({percentDecode(part.substr(0, eq)), percentDecode(part.substr(eq + 1))});
+        items.push_back({decodeQueryComponent(part.substr(0, eq)), decodeQueryComponent(part.substr(eq + 1))});
     }
     start = end + 1;
   }
   return items;
 }
+
+struct Authority {
+  std::string host;
+  std::optional<int> port;
+};
+
+// "host", "host:port", "[v6]" or "[v6]:port".
+std::optional<Authority> splitAuthority(std::string_view authority) {
+  std::string_view host = authority;
+  std::optional<std::string_view> portText;
+  if (!authority.empty() && authority.front() == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(0, close + 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return std::nullopt;
+      portText = after.substr(1);
+    }
+  } else if (size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    portText = authority.substr(colon + 1);
+  }
+  if (host.empty() || host == "[]") return std::nullopt;
+  for (char c : host) {
+    if (c == '\\' || c == '"' || c == '<' || c == '>') return std::nullopt;
+  }
+  Authority out{std::string(host), std::nullopt};
+  if (portText) {
+    int port = -1;
+    auto [end, ec] = std::from_chars(portText->data(), portText->data() + portText->size(), port);
+    if (ec != std::errc() || end != portText->data() + portText->size() || port < 0 || port > 65535) {
+      return std::nullopt;
+    }
+    out.port = port;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string percentEncodeQuery(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
     if (isQuerySafe(c)) {
       out += static_cast<char>(c);
     } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      appendEscaped(out, c);
     }
   }
   return out;
@@ -62,25 +158,25 @@ std::string percentEncodeQuery(std::string_view text) {
 std::string percentDecode(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hexValue(text[i + 1]);
-      int lo = hexValue(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
+    if (isEscapeAt(text, i)) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
     }
-    out += text[i];
   }
   return out;
 }
 
 std::optional<Url> Url::parse(std::string_view text) {
-  Url url;
+  for (unsigned char c : text) {
+    if (c <= ' ' || c >= 0x7f) return std::nullopt;
+  }
   size_t colon = text.find("://");
   if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  Url url;
   url.scheme = std::string(text.substr(0, colon));
+  if (!std::isalpha(static_cast<unsigned char>(url.scheme.front()))) return std::nullopt;
   for (char c : url.scheme)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
   std::string_view rest = text.substr(colon + 3);
@@ -94,26 +190,43 @@ std::optional<Url> Url::parse(std::string_view text) {
     rest = rest.substr(0, qm);
   }
   size_t slash = rest.find('/');
-  std::string_view authority = rest.substr(0, slash);
+  auto authority = splitAuthority(rest.substr(0, slash));
+  if (!authority) return std::nullopt;
+  url.host = std::move(authority->host);
+  url.port = authority->port;
   url.path = slash == std::string_view::npos ? "" : std::string(rest.substr(slash));
-  if (size_t pc = authority.rfind(':'); pc != std::string_view::npos && authority.find(']') == std::string_view::npos) {
-    int port = 0;
-    auto portText = authority.substr(pc + 1);
-    auto [p, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (ec != std::errc() || p != portText.data() + portText.size()) return std::nullopt;
-    url.port = port;
-    authority = authority.substr(0, pc);
+  if (!hasValidEscapes(url.path)) return std::nullopt;
+  if (query) {
+    if (!hasValidEscapes(*query)) return std::nullopt;
+    url.queryItems = parseQuery(*query);
   }
-  if (authority.empty()) return std::nullopt;
-  url.host = std::string(authority);
-  if (query) url.queryItems = parseQuery(*query);
   return url;
 }
 
+Url Url::make(std::string scheme, std::string_view hostWithPort, std::string path,
+              std::optional<QueryItems> queryItems) {
+  Url url;
+  url.scheme = std::move(scheme);
+  if (auto authority = splitAuthority(hostWithPort)) {
+    url.host = std::move(authority->host);
+    url.port = authority->port;
+  } else {
+    url.host = std::string(hostWithPort);
+  }
+  url.path = std::move(path);
+  url.queryItems = std::move(queryItems);
+  return url;
+}
+
+std::string Url::hostWithPort() const {
+  return port ? host + ":" + std::to_string(*port) : host;
+}
+
 std::string Url::absoluteString() const {
-  std::string out = scheme + "://" + host;
-  if (port) out += ":" + std::to_string(*port);
-  out += path;
+  std::string out = scheme + "://" + hostWithPort();
+  // Without its leading slash the path would run into the host.
+  if (!path.empty() && path.front() != '/') out += '/';
+  out += encodePath(path);
   if (queryItems) {
     out += '?';
     bool first = true;

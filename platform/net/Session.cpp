@@ -40,7 +40,7 @@ bool HeaderLess::operator()(const std::string& a, const std::string& b) const {
 
 Request Request::get(const Url& url, Headers headers) {
   Request request;
-  request.url = url.string();
+  request.url = url.absoluteString();
   request.headers = std::move(headers);
   return request;
 }
@@ -48,7 +48,7 @@ Request Request::get(const Url& url, Headers headers) {
 Request Request::postJson(const Url& url, const Json& body, Headers headers) {
   Request request;
   request.method = Method::Post;
-  request.url = url.string();
+  request.url = url.absoluteString();
   request.headers = std::move(headers);
   if (!request.headers.count("Content-Type")) request.headers["Content-Type"] = "application/json";
   std::string text = body.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -13,7 +13,7 @@
 
 #include "platform/foundation/Json.hpp"
 #include "platform/foundation/RunLoop.hpp"
-#include "platform/net/Url.hpp"
+#include "platform/foundation/Url.hpp"
 
 namespace platform::net {
 

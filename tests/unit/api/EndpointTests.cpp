@@ -30,7 +30,7 @@ TEST_F(EndpointTest, BuildsUrlsFromTheTable) {
       {Endpoint::ReferAFriend, "https://api.test:8443/KestrovaVPN/refer-a-friend/0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Networking::buildURL(c.endpoint, std::nullopt).string(), c.url) << caseName(c.endpoint);
+    EXPECT_EQ(Networking::buildURL(c.endpoint, std::nullopt).absoluteString(), c.url) << caseName(c.endpoint);
   }
   User().setClientId(4711);
   EXPECT_EQ(Networking::buildURL(Endpoint::ReferAFriend, std::nullopt).path, "/KestrovaVPN/refer-a-friend/4711");
@@ -38,7 +38,7 @@ TEST_F(EndpointTest, BuildsUrlsFromTheTable) {
   auto url = Networking::buildURL(Endpoint::Profile, Networking::TextParameters{{"a", "1"}, {"b", "x y"}});
   ASSERT_TRUE(url.queryItems);
   EXPECT_EQ(url.queryItems->size(), 2u);
-  EXPECT_EQ(url.string(), "https://api.test:8443/KestrovaVPN/user/profile/v3?a=1&b=x%20y");
+  EXPECT_EQ(url.absoluteString(), "https://api.test:8443/KestrovaVPN/user/profile/v3?a=1&b=x%20y");
 }
 
 TEST_F(EndpointTest, TableHasEveryCaseOnceWithItsHostAndScope) {

@@ -183,7 +183,7 @@ TEST(BaseURLTest, WalksTheListRoundRobin) {
   std::string defaultHost = preferences.activeDomain().servicesUrl;
   auto first = list.nextURL("https://" + defaultHost + "/KestrovaVPN/x?q=1", preferences);
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->string(), "https://a.example/KestrovaVPN/x?q=1");
+  EXPECT_EQ(first->absoluteString(), "https://a.example/KestrovaVPN/x?q=1");
   EXPECT_EQ(preferences.activeDomain().servicesUrl, "a.example");
   EXPECT_EQ(list.nextURL("https://a.example/p", preferences)->host, "b.example");
   EXPECT_FALSE(list.nextURL("https://b.example/p", preferences));

@@ -135,7 +135,7 @@ TEST(Interceptor, LeavesOtherHostsAndExcludedPathsWithoutHeaders) {
     // With no token stored the header still names the scheme.
     if (c.headers) EXPECT_EQ(request.headers["Authorization"], "Bearer ");
   }
-  platform::net::Request post = platform::net::Request::postJson(*platform::net::Url::parse("https://api.test/x"),
+  platform::net::Request post = platform::net::Request::postJson(*platform::Url::parse("https://api.test/x"),
                                                                  Json{{"username", 5}});
   EXPECT_EQ(AccessTokenInterceptor::tokenUsername(post), deviceId());
 }

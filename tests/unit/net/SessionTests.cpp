@@ -12,6 +12,8 @@
 #include "tests/unit/net/LoopWaiting.hpp"
 
 using namespace platform::net;
+using platform::QueryItems;
+using platform::Url;
 using kestrova::standin::CannedResponse;
 using kestrova::standin::StandinServer;
 using kestrova::test::runLoopUntil;
@@ -30,7 +32,7 @@ class SessionTest : public ::testing::Test {
   }
 
   Url url(const std::string& path, std::optional<QueryItems> query = std::nullopt) {
-    return Url{"https", server.hostWithPort(), path, std::move(query)};
+    return Url::make("https", server.hostWithPort(), path, std::move(query));
   }
 
   DataResponse send(Request request, std::shared_ptr<Interceptor> interceptor = nullptr,
@@ -141,7 +143,7 @@ TEST_F(SessionTest, TransportFailuresMapToTheirCodes) {
   // Nobody listens on the port any more.
   int port = server.port();
   server.stop();
-  auto refused = send(Request::get(Url{"https", "127.0.0.1:" + std::to_string(port), "/", {}}));
+  auto refused = send(Request::get(Url::make("https", "127.0.0.1:" + std::to_string(port), "/")));
   ASSERT_TRUE(refused.error);
   EXPECT_EQ(refused.error->code, ErrorCode::CannotConnectToHost);
   EXPECT_FALSE(refused.response);

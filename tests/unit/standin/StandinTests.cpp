@@ -25,7 +25,7 @@ using kestrova::test::runLoopUntil;
 using platform::Json;
 using platform::net::DataResponse;
 using platform::net::Request;
-using platform::net::Url;
+using platform::Url;
 
 namespace {
 
@@ -50,7 +50,7 @@ class StandinTest : public ::testing::Test {
     return result.value_or(DataResponse{});
   }
 
-  Url url(const std::string& path) { return Url{"https", server.hostWithPort(), path, std::nullopt}; }
+  Url url(const std::string& path) { return Url::make("https", server.hostWithPort(), path); }
 
   // Decrypts the token record independently of the application's code.
   static Json decrypt(const std::string& code) {
@@ -245,7 +245,7 @@ TEST(StandinProgram, ServesUntilTerminated) {
   configuration.caFile = defaultCAFile();
   platform::net::Session session(configuration);
   std::optional<DataResponse> result;
-  session.request(Request::get(Url{"https", host, "/KestrovaVPN/user/profile", std::nullopt}),
+  session.request(Request::get(Url::make("https", host, "/KestrovaVPN/user/profile")),
                   [&](DataResponse r) { result = std::move(r); }, nullptr, platform::net::Validation::none());
   ASSERT_TRUE(runLoopUntil(scoped.loop(), [&] { return result.has_value(); }));
   EXPECT_EQ(result->response->statusCode, 401) << "the seeded service answers, asking for a token";
