@@ -1,31 +1,26 @@
 #include "app/ui/CustomBoxView.hpp"
 
-#include <QPainter>
-
-#include "app/ui/CustomView.hpp"
 #include "platform/widgets/Assets.hpp"
 
 namespace kestrova {
 
-CustomBoxView::CustomBoxView(QWidget* parent) : QFrame(parent) { setFrameShape(QFrame::NoFrame); }
+CustomBoxView::CustomBoxView(QWidget* parent) : LayerView(parent) { setFrameShape(QFrame::NoFrame); }
 
 void CustomBoxView::setIsAddShadow(bool on) {
   isAddShadow_ = on;
   if (!on) return;
-  layer_.hasShadow = true;  // the default, empty shadow
-  applyShadowEffect(this, layer_);
-  layer_.borderWidth = 0.5;
-  layer_.borderColor = Qt::darkGray;
+  applyLayerShadow();  // the default, empty shadow
+  mutableLayer().borderWidth = 0.5;
+  mutableLayer().borderColor = Qt::darkGray;
   update();
 }
 
 void CustomBoxView::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
-  QPainter painter(this);
-  layer_.paint(painter, QRectF(rect()));
+  paintLayer();
 }
 
-CustomBoxView2::CustomBoxView2(QWidget* parent) : QFrame(parent) {
+CustomBoxView2::CustomBoxView2(QWidget* parent) : LayerView(parent) {
   setFrameShape(QFrame::NoFrame);
   updateLayer();
 }
@@ -35,49 +30,30 @@ void CustomBoxView2::setBackgroundColor(std::optional<QColor> color) {
   update();
 }
 void CustomBoxView2::setBackgroundImagee(std::optional<QPixmap> image) {
-  layer_.contents = std::move(image);
+  mutableLayer().contents = std::move(image);
   update();
-}
-void CustomBoxView2::setTopCorners(bool on) {
-  topCorners_ = on;
-  updateLayer();
-}
-void CustomBoxView2::setBottomCorners(bool on) {
-  bottomCorners_ = on;
-  updateLayer();
-}
-void CustomBoxView2::setLeftCorners(bool on) {
-  leftCorners_ = on;
-  updateLayer();
 }
 void CustomBoxView2::setIsAddShadow(bool on) {
   isAddShadow_ = on;
   if (!on) return;
-  layer_.hasShadow = true;
-  layer_.shadowOffset = QPointF(0, 0);
-  layer_.shadowRadius = 20;
-  layer_.shadowColor = QColor::fromRgbF(0, 0, 0, 0.08);
-  applyShadowEffect(this, layer_);
+  Layer& shadowed = mutableLayer();
+  shadowed.shadowOffset = QPointF(0, 0);
+  shadowed.shadowRadius = 20;
+  shadowed.shadowColor = QColor::fromRgbF(0, 0, 0, 0.08);
+  applyLayerShadow();
 }
 
 void CustomBoxView2::updateLayer() {
-  layer_.fill = platform::widgets::Assets::color("BottomColor");
-  if (topCorners_ && bottomCorners_) {
-    layer_.cornerRadius = kCornerRadius;
-    layer_.maskedCorners = Layer::kAllCorners;
-  } else if (topCorners_) {
-    layer_.cornerRadius = kCornerRadius;
-    layer_.maskedCorners = Layer::kTopCorners;
-  } else if (bottomCorners_) {
-    layer_.cornerRadius = kCornerRadius;
-    layer_.maskedCorners = Layer::kBottomCorners;
+  Layer& card = mutableLayer();
+  card.fill = platform::widgets::Assets::color("BottomColor");
+  // Unlike the other containers, both flags together round all four corners.
+  if (topCorners_ || bottomCorners_) {
+    card.cornerRadius = kCornerRadius;
+    card.maskedCorners = topCorners_ && bottomCorners_ ? Layer::kAllCorners
+                         : topCorners_                ? Layer::kTopCorners
+                                                      : Layer::kBottomCorners;
   }
   update();
-}
-
-void CustomBoxView2::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  layer_.paint(painter, QRectF(rect()));
 }
 
 }  // namespace kestrova

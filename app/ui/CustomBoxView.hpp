@@ -6,30 +6,28 @@
 #include <QFrame>
 #include <QPixmap>
 
-#include "app/ui/Layer.hpp"
+#include "app/ui/StyledContainer.hpp"
 
 namespace kestrova {
 
 // A box that can carry a thin grey border with a soft shadow.
-class CustomBoxView : public QFrame {
+class CustomBoxView : public LayerView<QFrame> {
  public:
   explicit CustomBoxView(QWidget* parent = nullptr);
 
   bool isAddShadow() const { return isAddShadow_; }
   void setIsAddShadow(bool on);
-  const Layer& layer() const { return layer_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   bool isAddShadow_ = false;
-  Layer layer_;
 };
 
 // The rounded bottom card: always filled with the "BottomColor" asset,
 // rounded 12 on the corners its flags choose.
-class CustomBoxView2 : public QFrame {
+class CustomBoxView2 : public LayerView<QFrame> {
  public:
   static constexpr double kCornerRadius = 12;
 
@@ -38,28 +36,28 @@ class CustomBoxView2 : public QFrame {
   // Stored for layouts; the fill does not use it.
   std::optional<QColor> backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(std::optional<QColor> color);
-  std::optional<QPixmap> backgroundImagee() const { return layer_.contents; }
+  std::optional<QPixmap> backgroundImagee() const { return layer().contents; }
   void setBackgroundImagee(std::optional<QPixmap> image);
   bool topCorners() const { return topCorners_; }
-  void setTopCorners(bool on);
+  void setTopCorners(bool on) { recorner(topCorners_, on); }
   bool bottomCorners() const { return bottomCorners_; }
-  void setBottomCorners(bool on);
+  void setBottomCorners(bool on) { recorner(bottomCorners_, on); }
   bool leftCorners() const { return leftCorners_; }  // takes no part in the drawing
-  void setLeftCorners(bool on);
+  void setLeftCorners(bool on) { recorner(leftCorners_, on); }
   bool isAddShadow() const { return isAddShadow_; }
   void setIsAddShadow(bool on);
 
-  const Layer& layer() const { return layer_; }
   void updateLayer();
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
+  void recorner(bool& flag, bool on) {
+    flag = on;
+    updateLayer();
+  }
+
   std::optional<QColor> backgroundColor_;
   bool topCorners_ = true, bottomCorners_ = true, leftCorners_ = false;
   bool isAddShadow_ = false;
-  Layer layer_;
 };
 
 }  // namespace kestrova

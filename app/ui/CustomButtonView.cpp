@@ -2,18 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPainter>
 
 namespace kestrova {
 
 CustomButtonView::CustomButtonView(const QString& title, std::function<void()> handler,
                                    QWidget* parent)
-    : QWidget(parent), clickHandler(std::move(handler)), title_(title) {
-  layer_.borderWidth = 1;
-  layer_.borderColor = Qt::transparent;
-  layer_.cornerRadius = 6;
-  layer_.fill = QColor(Qt::transparent);
-  layer_.clipsToBounds = true;
+    : StyledContainer(parent), clickHandler(std::move(handler)), title_(title) {
+  setBorderWidth(1);
+  setCornerRadius(6);
+  setBackgroundColor(QColor(Qt::transparent));
+  mutableLayer().clipsToBounds = true;
 
   titleLabel_ = new QLabel(title, this);
   titleLabel_->setObjectName("titleLabel");
@@ -35,30 +33,9 @@ void CustomButtonView::setTitleColor(const QColor& color) {
   palette.setColor(QPalette::WindowText, color);
   titleLabel_->setPalette(palette);
 }
-void CustomButtonView::setBorderColor(const QColor& color) {
-  layer_.borderColor = color;
-  update();
-}
-void CustomButtonView::setBorderWidth(double width) {
-  layer_.borderWidth = width;
-  update();
-}
-void CustomButtonView::setCornerRadius(double radius) {
-  layer_.cornerRadius = radius;
-  update();
-}
-void CustomButtonView::setBackgroundColor(const QColor& color) {
-  layer_.fill = color;
-  update();
-}
 
 void CustomButtonView::handleClick() {
   if (clickHandler) clickHandler();
-}
-
-void CustomButtonView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  layer_.paint(painter, QRectF(rect()));
 }
 
 void CustomButtonView::mousePressEvent(QMouseEvent* event) { event->accept(); }

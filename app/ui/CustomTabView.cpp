@@ -2,17 +2,14 @@
 
 #include <QLabel>
 
+#include "app/ui/CustomStackView.hpp"
 #include "platform/widgets/Assets.hpp"
 #include "platform/widgets/ViewTags.hpp"
 
 namespace kestrova {
 
-CustomTabView::CustomTabView(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
-  stack_ = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight
-                                                        : QBoxLayout::TopToBottom,
-                          this);
-  stack_->setContentsMargins(0, 0, 0, 0);
-}
+CustomTabView::CustomTabView(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent), stack_(makeStackLayout(orientation, this)) {}
 
 void CustomTabView::setIsSelected(bool on) {
   isSelected_ = on;
