@@ -1,14 +1,9 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,50 +15,9 @@
 #include "platform/ipc/Connection.hpp"
 #include "platform/ipc/HelperProtocol.hpp"
 #include "tests/support/TestEnvironment.hpp"
+#include "tests/support/Waiting.hpp"
 
 namespace kestrova::test {
-
-// Values pushed from other threads, awaited with a deadline.
-template <typename T>
-class Inbox {
- public:
-  void push(T value) {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(value));
-    cv_.notify_all();
-  }
-  std::optional<T> pop(double seconds = 10.0) {
-    std::unique_lock lock(mutex_);
-    if (!cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !items_.empty(); })) {
-      return std::nullopt;
-    }
-    T value = std::move(items_.front());
-    items_.pop_front();
-    return value;
-  }
-  std::vector<T> drain() {
-    std::lock_guard lock(mutex_);
-    std::vector<T> all(items_.begin(), items_.end());
-    items_.clear();
-    return all;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<T> items_;
-};
-
-// Polls a condition until it holds or the deadline passes.
-inline bool waitUntil(const std::function<bool()>& condition, double seconds = 10.0) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 inline std::string readText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

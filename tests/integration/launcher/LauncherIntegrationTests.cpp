@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QThread>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +19,7 @@
 #include "platform/foundation/Bundle.hpp"
 #include "tests/integration/launcher/PrivateSessionBus.hpp"
 #include "tests/support/TestEnvironment.hpp"
+#include "tests/support/Waiting.hpp"
 
 extern char** environ;
 
@@ -57,13 +56,8 @@ BusEnvironment* environment =
 
 // Runs Qt's events until the condition holds or the deadline passes.
 bool waitUntil(const std::function<bool()>& condition, double seconds = 10.0) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-  return true;
+  return kestrova::test::waitUntil(condition, seconds,
+                                   [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
 }
 
 std::string infoText(const char* key) {

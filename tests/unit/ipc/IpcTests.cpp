@@ -1,8 +1,4 @@
-#include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -11,9 +7,11 @@
 #include "platform/ipc/FrameCodec.hpp"
 #include "platform/ipc/HelperProtocol.hpp"
 #include "platform/ipc/Message.hpp"
+#include "tests/support/Waiting.hpp"
 
 using namespace platform;
 using namespace platform::ipc;
+using kestrova::test::Inbox;
 
 namespace {
 
@@ -25,31 +23,6 @@ std::string header(std::uint32_t length) {
   h[3] = static_cast<char>(length);
   return h;
 }
-
-// A value set from another thread, awaited with a deadline.
-template <typename T>
-class Inbox {
- public:
-  void push(T value) {
-    std::lock_guard lock(mutex_);
-    items_.push_back(std::move(value));
-    cv_.notify_all();
-  }
-  std::optional<T> pop(double seconds = 5.0) {
-    std::unique_lock lock(mutex_);
-    if (!cv_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return !items_.empty(); })) {
-      return std::nullopt;
-    }
-    T value = std::move(items_.front());
-    items_.pop_front();
-    return value;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<T> items_;
-};
 
 std::pair<Fd, Fd> socketPair() {
   int fds[2];
