@@ -151,7 +151,9 @@ TEST_F(PopupManagerTest, ButtonsRunTheirActionBeforeTheFadeThenClose) {
     QTest::mouseClick(button(c.button), Qt::LeftButton);
     EXPECT_EQ(cancels, c.cancelRuns) << c.button;
     EXPECT_EQ(confirms, c.confirmRuns) << c.button;
-    if (c.confirmRuns) EXPECT_DOUBLE_EQ(alphaAtAction, 1.0);
+    if (c.confirmRuns) {
+      EXPECT_DOUBLE_EQ(alphaAtAction, 1.0);
+    }
     env.loop().advance(0.31);
     EXPECT_TRUE(background.isNull()) << c.button;
   }

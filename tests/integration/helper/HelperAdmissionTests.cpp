@@ -148,7 +148,9 @@ TEST_F(Admission, CallersSignedLikeTheHelperAreAdmittedOthersRefused) {
       EXPECT_EQ(printed.contains("Code signing check failed with error"), checkFailed) << c.name;
       EXPECT_EQ(systemLogHas(LOG_INFO, "@Helper Code signing check failed with error"), checkFailed) << c.name;
       EXPECT_EQ(systemLogHas(LOG_ERR, "Code signing check failed with error: "), checkFailed) << c.name;
-      if (checkFailed) EXPECT_NE(systemLogText().find(c.reason), std::string::npos) << c.name << "\n" << systemLogText();
+      if (checkFailed) {
+        EXPECT_NE(systemLogText().find(c.reason), std::string::npos) << c.name << "\n" << systemLogText();
+      }
     }
   }
   // Refused callers never entered the list.

@@ -154,7 +154,9 @@ TEST_F(EventTrackerTest, PublicAddressAddsIpAndTurnsOffGeolocationByAddress) {
     AppPreferences().setPublicIpAddress(c.stored);
     auto properties = trackedProperties(Event::appLaunched, EventTracker::Properties{{"launch_time", 1.0}});
     EXPECT_EQ(properties.contains("ip"), c.expectIp);
-    if (c.expectIp) EXPECT_EQ(properties["ip"], Value(*c.stored));
+    if (c.expectIp) {
+      EXPECT_EQ(properties["ip"], Value(*c.stored));
+    }
     EXPECT_EQ(fake->useIPAddressForGeoLocation(), !c.expectIp);
   }
 }

@@ -133,7 +133,9 @@ TEST(Interceptor, LeavesOtherHostsAndExcludedPathsWithoutHeaders) {
     interceptor.adapt(request);
     EXPECT_EQ(request.headers.count("Token") == 1, c.headers) << c.url;
     // With no token stored the header still names the scheme.
-    if (c.headers) EXPECT_EQ(request.headers["Authorization"], "Bearer ");
+    if (c.headers) {
+      EXPECT_EQ(request.headers["Authorization"], "Bearer ");
+    }
   }
   platform::net::Request post = platform::net::Request::postJson(*platform::Url::parse("https://api.test/x"),
                                                                  Json{{"username", 5}});

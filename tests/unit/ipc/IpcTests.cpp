@@ -100,7 +100,9 @@ TEST(Message, ParsesOnlyWellFormedShapes) {
   for (const auto& c : cases) {
     auto parsed = parseMessage(c.value);
     EXPECT_EQ(parsed.has_value(), c.valid) << c.value.dump();
-    if (parsed) EXPECT_EQ(messageToJson(*parsed).at("kind"), c.value.at("kind"));
+    if (parsed) {
+      EXPECT_EQ(messageToJson(*parsed).at("kind"), c.value.at("kind"));
+    }
   }
 }
 
