@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPalette>
 
 #include "app/shell/LaunchTime.hpp"
 #include "app/shell/ShellWindow.hpp"
@@ -9,10 +10,8 @@
 #include "platform/foundation/UserDefaults.hpp"
 #include "platform/widgets/QtRunLoop.hpp"
 
-#if __has_include("app/core/CoreDataService.hpp")
 #include "app/core/CoreDataService.hpp"
-#define KESTROVA_HAS_CORE_DATA 1
-#endif
+#include "app/ui/TrackingParameters.hpp"
 
 int main(int argc, char* argv[]) {
   // Before anything else: the launch event measures from this instant.
@@ -29,9 +28,11 @@ int main(int argc, char* argv[]) {
   platform::Localizer::shared();
   platform::UserDefaults::standard();
   platform::KeychainBackend::shared();
-#ifdef KESTROVA_HAS_CORE_DATA
   kestrova::CoreDataService::shared();
-#endif
+
+  // Web links name the theme; the effective appearance is dark when the
+  // palette's window colour is.
+  kestrova::setDarkAppearanceProvider([] { return QApplication::palette().color(QPalette::Window).lightness() < 128; });
 
   kestrova::ShellWindow window;
   window.show();
