@@ -42,9 +42,13 @@ FirewallManager& FirewallManager::shared() {
 FirewallManager::Configuration FirewallManager::defaultConfiguration() {
   Configuration configuration;
   auto& bundle = platform::Bundle::main();
-  std::string helperId = "com.kestrova.vpn.helper";
+  // The helper is named after the application: its identifier followed by
+  // ".helpertool", unless the bundle names it.
+  std::string helperId = "com.kestrova.vpn.helpertool";
   if (auto value = bundle.infoValue("Helper Bundle identifier"); value && value->is_string()) {
     helperId = value->get<std::string>();
+  } else if (auto app = bundle.infoValue("CFBundleIdentifier"); app && app->is_string()) {
+    helperId = app->get<std::string>() + ".helpertool";
   }
   configuration.socketPath = platform::ipc::helperSocketPathFor(helperId);
   // share/kestrova-vpn → libexec/kestrova-vpn, in the build tree as when installed.

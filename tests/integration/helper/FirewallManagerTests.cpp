@@ -4,6 +4,7 @@
 
 #include "HelperTestSupport.hpp"
 #include "helper/tools/RulesetCheck.hpp"
+#include "platform/foundation/Bundle.hpp"
 #include "platform/foundation/ManualRunLoop.hpp"
 #include "sdk/vela/FirewallManager.hpp"
 #include "sdk/vela/FirewallRules.hpp"
@@ -41,6 +42,15 @@ class FirewallManagerTest : public ::testing::Test {
 };
 
 }  // namespace
+
+TEST(FirewallManagerConfiguration, ReachesTheHelperNamedAfterTheApplication) {
+  // The helper's identifier, and so its socket, is the application's
+  // identifier followed by ".helpertool".
+  auto app = platform::Bundle::main().infoValue("CFBundleIdentifier");
+  ASSERT_TRUE(app && app->is_string());
+  EXPECT_EQ(FirewallManager::defaultConfiguration().socketPath,
+            platform::ipc::helperSocketPathFor(app->get<std::string>() + ".helpertool"));
+}
 
 TEST_F(FirewallManagerTest, ReadyOnlyWithTheExpectedVersion) {
   FirewallManager manager(configuration(helper.socketPath()));
