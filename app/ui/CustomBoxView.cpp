@@ -11,7 +11,7 @@ void CustomBoxView::setIsAddShadow(bool on) {
   if (!on) return;
   applyLayerShadow();  // the default, empty shadow
   mutableLayer().borderWidth = 0.5;
-  mutableLayer().borderColor = Qt::darkGray;
+  mutableLayer().borderColor = QColor::fromRgbF(1.0 / 3, 1.0 / 3, 1.0 / 3);  // system dark grey
   update();
 }
 

@@ -87,7 +87,7 @@ PopupManager::Colors PopupManager::Colors::standard() {
       Assets::color("PopupContentColor", Qt::white),
       Assets::color("PopupCancelTextColor", Qt::blue),
       Assets::color("PopupOKTextColorNew", Qt::blue),
-      Assets::color("PopupBGColorNew", Qt::darkGray),
+      Assets::color("PopupBGColorNew", QColor::fromRgbF(1.0 / 3, 1.0 / 3, 1.0 / 3)),  // system dark grey
       Assets::color("PopupOKButtonBGColor", Qt::transparent),
       Assets::color("PopupCancelButtonBGColor", Qt::transparent),
       Assets::color("PopupButtonBorderColor", Qt::transparent),
@@ -132,7 +132,11 @@ void PopupManager::show(const std::string& title, const std::string& message,
 
   auto presented = std::make_shared<Presented>();
   auto* background = new PopupBackgroundView(content);
-  background->setGeometry(0, 0, kBackgroundWidth, kBackgroundHeight);
+  // The layer's origin is the content's bottom-left corner (y grows upwards
+  // there), so a layer taller than the content overflows at the top and the
+  // card sits that half-overflow above the content's middle.
+  background->setGeometry(0, content->height() - kBackgroundHeight, kBackgroundWidth,
+                          kBackgroundHeight);
   platform::widgets::setAlpha(background, 0.0);
   platform::Log::line("[POPUP BG FRAME]: " + rectText(content->rect()));
   presented->background = background;

@@ -60,7 +60,10 @@ TEST_F(PopupManagerTest, LaysTheCardOutByTheSizeRules) {
   ASSERT_NE(background, nullptr);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(background->parentWidget(), content());
-  EXPECT_EQ(background->geometry(), QRect(0, 0, 760, 525));
+  // Anchored at the content's bottom-left corner: the 525-high layer over a
+  // 500-high content overflows at the top, so the card sits 12.5 above the
+  // content's middle.
+  EXPECT_EQ(background->geometry(), QRect(0, -25, 760, 525));
   EXPECT_TRUE(log.contains("[POPUP BG FRAME]: (0.0, 0.0, 760.0, 500.0)"));
 
   QFont titleFont, messageFont;
@@ -71,6 +74,7 @@ TEST_F(PopupManagerTest, LaysTheCardOutByTheSizeRules) {
   EXPECT_EQ(card->width(), 300);
   EXPECT_NEAR(card->height(), expected, 1.0);
   EXPECT_EQ(card->geometry().center(), background->rect().center());
+  EXPECT_NEAR(background->mapToParent(QRectF(card->geometry()).center()).y(), 250 - 12.5, 1.0);
   EXPECT_EQ(card->cornerRadius(), 10);
 
   // Two buttons: cancel 20 from the leading edge, confirm 20 inside the
