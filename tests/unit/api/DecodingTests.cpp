@@ -53,6 +53,8 @@ TEST_F(DecodingTest, EnvelopeAnswersGiveOneCompletionEach) {
     EXPECT_EQ(result.error().code, c.code);
     EXPECT_EQ(result.error().description, c.description);
   }
+  // Only an HTTP 401 from the API host starts a token refresh; 403 and 500 do not.
+  EXPECT_TRUE(server.requestsTo("/refresh/token").empty());
 }
 
 TEST_F(DecodingTest, EmptyBodyFailureCarriesTheEmptyBodyErrorUnderneath) {

@@ -2,7 +2,9 @@
 
 #include "app/api/DomainFronting.hpp"
 #include "app/core/AppPreferences.hpp"
+#include "app/core/EventTracker.hpp"
 #include "app/core/User.hpp"
+#include "platform/analytics/RecordingAnalytics.hpp"
 #include "platform/foundation/Log.hpp"
 
 namespace kestrova::test {
@@ -144,6 +146,37 @@ TEST_F(PipelineTest, RecordsResponseTimeAfterEachCompletionWithTheTablePath) {
   EXPECT_EQ(timings[0].host, server.hostWithPort());
   EXPECT_GT(timings[0].ms, 0);
   EXPECT_EQ(server.requests().back().path, "/KestrovaVPN/refer-a-friend/4711");
+}
+
+TEST_F(PipelineTest, ResponseTimeGoesToAnalyticsAsEvent25ForSuccessAndFailure) {
+  auto fake = std::make_shared<platform::analytics::RecordingAnalytics>();
+  setAnalyticsInstance(fake);
+  Networking client(platform::net::Session::shared(), nullptr);  // no recorder of its own
+  signIn();
+  server.setCannedResponse("/KestrovaVPN/user/profile/v3", {500, "{}"});
+  for (const char* path : {"/user/profile/v3", "/user/profile"}) {
+    SCOPED_TRACE(path);
+    fake->clear();
+    bool completed = false;
+    std::size_t trackedAtCompletion = 99;
+    client.networkRequest<Probe>(*endpointFromRawValue(path), std::nullopt, std::nullopt, [&](Result<Probe>) {
+      completed = true;
+      trackedAtCompletion = fake->trackedNames().size();
+    });
+    ASSERT_TRUE(runLoopUntil(env.loop(), [&] { return completed; }));
+    env.loop().runUntilIdle();
+    EXPECT_EQ(trackedAtCompletion, 0u) << "recorded after the completion";
+    EXPECT_EQ(fake->trackedNames(), std::vector<std::string>{"app_api_response_time"});
+    auto event = fake->lastTracked("app_api_response_time");
+    ASSERT_TRUE(event && event->properties);
+    const auto& properties = *event->properties;
+    EXPECT_EQ(properties.size(), 3u);
+    EXPECT_EQ(properties.at("host"), platform::analytics::Value(server.hostWithPort()));
+    EXPECT_EQ(properties.at("path"), platform::analytics::Value(path));
+    ASSERT_TRUE(properties.count("response_time"));
+    EXPECT_GT(properties.at("response_time").encoded().get<double>(), 0.0);
+  }
+  setAnalyticsInstance(nullptr);
 }
 
 TEST_F(PipelineTest, AlternativeHostsAreTriedOnlyForFailuresWithoutAUsableStatus) {

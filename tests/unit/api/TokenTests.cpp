@@ -142,5 +142,31 @@ TEST(Interceptor, LeavesOtherHostsAndExcludedPathsWithoutHeaders) {
   EXPECT_EQ(AccessTokenInterceptor::tokenUsername(post), deviceId());
 }
 
+TEST(Interceptor, RefreshesOnlyAfterA401FromTheApiHost) {
+  IsolatedEnvironment env;
+  env.bundle().setInfoValue("Service Hosts", {{"api", "api.test"}});
+  AccessTokenInterceptor interceptor(AccessTokenScope::User, AppPreferences());
+  struct Case {
+    const char* url;
+    long status;  // 0: no HTTP response
+  } cases[] = {
+      {"https://other.test/KestrovaVPN/user/profile/v3", 401},
+      {"https://api.test/KestrovaVPN/user/profile/v3", 403},
+      {"https://api.test/KestrovaVPN/user/profile/v3", 500},
+      {"https://api.test/KestrovaVPN/user/profile/v3", 0},
+  };
+  for (const auto& c : cases) {
+    platform::net::Request request;
+    request.url = c.url;
+    platform::net::DataResponse failure;
+    failure.error = platform::net::Error::make(platform::net::kNetworkErrorDomain, -1011, "failed");
+    if (c.status) failure.response = platform::net::Response{c.status, {}, c.url};
+    std::optional<platform::net::RetryDecision> decision;
+    interceptor.retry(request, failure, [&](platform::net::RetryDecision d) { decision = d; });
+    // Decided at once: no refresh request was sent to wait for.
+    EXPECT_EQ(decision, platform::net::RetryDecision::DoNotRetry) << c.url << " " << c.status;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::test
