@@ -59,7 +59,8 @@ void from_json(const Json& j, Server& v) {
   requireField(j, "id", v.id);
   requireField(j, "ip", v.ip);
   requireField(j, "host", v.host);
-  int type = j.at("type").get<int>();
+  int type = 0;
+  requireField(j, "type", type);
   if (type < 0 || type > 4) throw Json::other_error::create(501, "unknown server type", &j);
   v.type = static_cast<VelaDataFetcher::ServerType>(type);
   requireField(j, "code", v.code);
@@ -82,6 +83,7 @@ void from_json(const Json& j, Server& v) {
   if (auto it = j.find("protocols"); it != j.end() && !it->is_null()) {
     std::vector<VPNProtocol> list;
     for (auto& raw : *it) {
+      platform::checkFieldType<long long>(raw);
       auto p = vpnProtocolFromRaw(raw.get<long long>());
       if (!p) throw Json::other_error::create(501, "unknown protocol", &j);
       list.push_back(*p);

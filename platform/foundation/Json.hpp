@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,11 +62,37 @@ std::optional<Bytes> encodeJson(const T& value) {
   }
 }
 
+// Throws unless the value can be read as T. For an integer type only a JSON
+// number without a fraction that fits it passes: the library alone would
+// also turn true into 1 and cut 1.5 down to 1, and a record holding such a
+// value is malformed.
+template <typename T>
+void checkFieldType(const Json& json) {
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    bool fits = false;
+    if (json.is_number_unsigned()) {
+      fits = json.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    } else if (json.is_number_integer()) {
+      auto v = json.get<std::int64_t>();
+      fits = std::cmp_greater_equal(v, std::numeric_limits<T>::min()) &&
+             std::cmp_less_equal(v, std::numeric_limits<T>::max());
+    } else if (json.is_number_float()) {
+      double v = json.get<double>();
+      // 2^63 is the first double past the signed 64-bit range.
+      fits = std::trunc(v) == v && v >= static_cast<double>(std::numeric_limits<T>::min()) &&
+             v < static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+    }
+    if (!fits) throw Json::type_error::create(302, "type must be a whole number in range", &json);
+  }
+}
+
 // Reads a required field; throws the library's own error when absent or of
 // the wrong type, so decodeJson reports the record as undecodable.
 template <typename T>
 void requireField(const Json& json, const char* name, T& out) {
-  json.at(name).get_to(out);
+  const Json& value = json.at(name);
+  checkFieldType<T>(value);
+  value.get_to(out);
 }
 
 // Reads an optional field: absent or null leaves nothing.
@@ -74,6 +103,7 @@ void optionalField(const Json& json, const char* name, std::optional<T>& out) {
     out.reset();
     return;
   }
+  checkFieldType<T>(*it);
   out = it->template get<T>();
 }
 

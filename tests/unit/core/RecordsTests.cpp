@@ -42,9 +42,22 @@ TEST(ServerRecord, OptionalKeysDefaultAndRequiredKeysFailTheRecord) {
     missing.erase(key);
     EXPECT_FALSE(platform::decodeJson<Server>(missing)) << key;
   }
-  Json wrongType = full;
-  wrongType["name"] = 5;
-  EXPECT_FALSE(platform::decodeJson<Server>(wrongType));
+  // A value of the wrong JSON type fails the record; whole numbers stay whole.
+  const std::vector<std::pair<const char*, Json>> wrongTypes = {
+      {"name", 5},           {"latency", true},     {"latency", 1.5},       {"latency", "12"},
+      {"type", true},        {"type", 2.5},         {"type", 5},            {"priority", false},
+      {"priority", 0.5},     {"favorite", 1},       {"protocols", {true}},  {"protocols", {1.5}},
+  };
+  for (auto& [key, value] : wrongTypes) {
+    Json wrong = full;
+    wrong[key] = value;
+    EXPECT_FALSE(platform::decodeJson<Server>(wrong)) << key << " = " << value.dump();
+  }
+  Json wholeFloat = full;
+  wholeFloat["latency"] = 42.0;
+  auto fromFloat = platform::decodeJson<Server>(wholeFloat);
+  ASSERT_TRUE(fromFloat);
+  EXPECT_EQ(fromFloat->latency, 42);
 }
 
 TEST(ServerRecord, ShortcutWithoutTypeIsALinkAndGetsAPaletteColour) {
