@@ -28,9 +28,9 @@ void encodeToDefaults(const T& value, const std::string& key, platform::UserDefa
     defaults.remove(key);
 }
 
-// A list stored as an array of JSON data, one element per item; elements
-// that fail to decode are skipped. Nothing when the key is absent or does
-// not hold an array.
+// A list stored as an array of JSON data, one element per item; data
+// elements that fail to decode are skipped. Nothing when the key is absent
+// or does not hold an array of data (one element of another kind is enough).
 template <typename T>
 std::optional<std::vector<T>> codableArray(const platform::UserDefaults& defaults, const std::string& key) {
   auto array = defaults.arrayForKey(key);
@@ -38,7 +38,7 @@ std::optional<std::vector<T>> codableArray(const platform::UserDefaults& default
   std::vector<T> out;
   for (auto& element : *array) {
     auto data = platform::UserDefaults::dataFrom(element);
-    if (!data) continue;
+    if (!data) return std::nullopt;
     if (auto item = platform::decodeJson<T>(*data)) out.push_back(std::move(*item));
   }
   return out;

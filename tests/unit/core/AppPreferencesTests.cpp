@@ -115,10 +115,16 @@ TEST_F(AppPreferencesTest, CountryCacheSkipsElementsThatDoNotDecode) {
   prefs.setCountries(std::vector<vela::VelaCountry>{pl});
   auto array = *env.defaults().arrayForKey("AppPreference.countries");
   array.push_back(platform::UserDefaults::dataValue(platform::bytesOf("not json")));
-  array.push_back(5);
   env.defaults().set("AppPreference.countries", array);
   auto countries = prefs.countries();
   ASSERT_TRUE(countries);
   ASSERT_EQ(countries->size(), 1u);
   EXPECT_EQ(countries->front().name, "Poland");
+
+  // An array with an element that is not data is no list of data at all.
+  array.push_back(5);
+  env.defaults().set("AppPreference.countries", array);
+  EXPECT_FALSE(prefs.countries());
+  env.defaults().set("AppPreference.countries", "PL");
+  EXPECT_FALSE(prefs.countries());
 }
