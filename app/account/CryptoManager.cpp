@@ -1,9 +1,12 @@
 #include "app/account/CryptoManager.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "platform/crypto/Crypto.hpp"
 #include "platform/foundation/Base64.hpp"
+#include "platform/foundation/Log.hpp"
 
 namespace kestrova {
 
@@ -12,7 +15,11 @@ constexpr std::string_view kVerifierAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEF
 }  // namespace
 
 CryptoManager& CryptoManager::shared() {
-  static CryptoManager instance;
+  static CryptoManager& instance = [] () -> CryptoManager& {
+    static CryptoManager manager;
+    manager.privateKey = loadPrivateKey();
+    return manager;
+  }();
   return instance;
 }
 
@@ -28,6 +35,35 @@ std::string CryptoManager::makeCodeVerifier(std::size_t length) {
     verifier += kVerifierAlphabet[platform::crypto::randomIndex(kVerifierAlphabet.size())];
   }
   return verifier;
+}
+
+std::optional<platform::Bytes> CryptoManager::loadPrivateKey(const platform::Bundle& bundle) {
+  auto path = bundle.resourcePath("private_key", "pem");
+  if (!path) return std::nullopt;
+
+  std::ifstream file(*path, std::ios::binary);
+  std::ostringstream content;
+  if (file.is_open()) content << file.rdbuf();
+  if (!file.is_open() || file.bad()) {
+    platform::Log::line("Error loading private key: cannot read " + path->string());
+    return std::nullopt;
+  }
+
+  // PEM layout or one line of base64: drop the armour lines, join the rest.
+  std::string body;
+  std::istringstream lines(content.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.find("-----") != std::string::npos) continue;
+    body += line;
+  }
+  auto der = platform::base64Decode(body);
+  if (!der) return std::nullopt;
+  if (auto check = platform::crypto::rsaPublicKeyFromPrivate(*der); !check) {
+    platform::Log::line("Failed to create private key: " + check.error.message);
+    return std::nullopt;
+  }
+  return der;
 }
 
 }  // namespace kestrova

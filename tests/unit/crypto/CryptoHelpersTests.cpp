@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +12,8 @@
 #include "app/core/ServiceKeys.hpp"
 #include "platform/crypto/Crypto.hpp"
 #include "platform/foundation/Base64.hpp"
+#include "platform/foundation/Log.hpp"
+#include "tests/support/TestEnvironment.hpp"
 
 namespace {
 
@@ -170,6 +174,46 @@ TEST(CryptoManager, VerifiersAreFreshAndUnreserved) {
   EXPECT_EQ(seen.size(), 50u);
   EXPECT_EQ(kestrova::CryptoManager::makeCodeVerifier(10).size(), 43u);
   EXPECT_EQ(kestrova::CryptoManager::makeCodeVerifier(500).size(), 128u);
+}
+
+// A 1024-bit RSA key made for this test only (PKCS#1 DER, base64).
+constexpr const char* kBundledTestKey =
+    "MIICXQIBAAKBgQDDZhG7guZcEJVJv6MtUqqQ1c6EkNxg3zyb45uM4e6L8jv89B77Evp0M1440ZWfLfejBF8R+nCI0ad996+f44gd6I/baBeQVtGpx3pIhOZ/LpsUsS4gRBfqFyV9XQX6ZO6dsrcHX1FgrEBn4ta+9hJa0JXN4zaSQSJg9WoAAM0R+wIDAQABAoGAEtJ9OMvWNt4eE1mTdWU2Kvd9ikWOBQLcCsQ1ErAc03xFDQvTBCqC17ivBdgiio/Z/+kG42t1daiEctzuHP/E97lw0JiZs8g6Xx6tQkoHn11mzYa+Oy0AB+6yLPrBCZnfAoc/m7iIYllz3K1HmYdVyH4RQ0epen9D80vKRfqMfDECQQDqpFR0LY4cGJda6dwlV8GcakINy7DCfNNyeHcx4ApVucpUEezgOh6Ld5ARGcI1wWci5fSwlkvp/m+4j3w2HY4ZAkEA1S9Ja3JyuKs62gmCvvAMKIxEzvJGLNhnmDjmA6aNR8Akvt4USVDOKHsPfYrqD0wiHZ5GkUhQCuLLVTOn47o7MwJAF6mEvsaNSzYLpWZqBfYIl0575MpCxAo0hJmzY3s1b5mx1rKMEbyqsePXynGvjR442WMZPumZNDqtZ45It2hZmQJBAMmiOg0YaI1l1voW+MTjgnxvfz1FRT5xSDpfxp45T3NHtvmYTxOxC+yZyGLzmsHxPmtJInGTNbG2JJ9nhioMIKUCQQC7MrDPR3fEWIKGoVxICUYiAIC6h2dHrwm0WFL//Ym56Uf3Gf8OmT8iSHb6r76PbLTVV+dnbzp2jJZGqsPZLeut";
+
+TEST(CryptoManager, LoadsTheBundledKeyInPemLayoutOrOnOneLine) {
+  kestrova::test::TemporaryDirectory folder;
+  platform::Bundle bundle(folder.path(), platform::Json::object());
+  auto writeKey = [&](const std::string& text) {
+    std::ofstream(folder.path() / "private_key.pem", std::ios::binary | std::ios::trunc) << text;
+  };
+  const std::string body = kBundledTestKey;
+  auto expected = platform::base64Decode(body);
+  ASSERT_TRUE(expected);
+
+  {
+    platform::LogCapture log;
+    EXPECT_FALSE(kestrova::CryptoManager::loadPrivateKey(bundle));
+    EXPECT_TRUE(log.lines().empty());
+  }
+
+  std::string pem = "-----BEGIN RSA PRIVATE KEY-----\n";
+  for (std::size_t i = 0; i < body.size(); i += 64) pem += body.substr(i, 64) + "\n";
+  pem += "\n-----END RSA PRIVATE KEY-----\n";
+  for (const std::string& text : {body, pem}) {
+    writeKey(text);
+    EXPECT_EQ(kestrova::CryptoManager::loadPrivateKey(bundle), expected) << text;
+  }
+
+  // Base64 that is no key is refused with a line that shows no key material.
+  writeKey("-----BEGIN RSA PRIVATE KEY-----\nAAAAAAAA\n-----END RSA PRIVATE KEY-----\n");
+  platform::LogCapture log;
+  EXPECT_FALSE(kestrova::CryptoManager::loadPrivateKey(bundle));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0].rfind("Failed to create private key: ", 0), 0u);
+  EXPECT_EQ(log.lines()[0].find("AAAAAAAA"), std::string::npos);
+
+  writeKey("not base64 at all");
+  EXPECT_FALSE(kestrova::CryptoManager::loadPrivateKey(bundle));
 }
 
 }  // namespace
