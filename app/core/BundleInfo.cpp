@@ -1,6 +1,7 @@
 #include "app/core/BundleInfo.hpp"
 
 #include <cmath>
+#include <ctime>
 
 #include "platform/foundation/Fatal.hpp"
 #include "platform/foundation/Paths.hpp"
@@ -58,9 +59,20 @@ std::filesystem::path applicationSupportURL(const platform::Bundle& bundle) {
   return platform::dataHome() / applicationBundleIdentifier(bundle);
 }
 
+namespace {
+// Seconds on the local wall clock: a week of the calendar that spans a
+// daylight-saving change is an hour shorter or longer in elapsed time.
+double localSeconds(platform::Date date) {
+  double seconds = platform::timeIntervalSince1970(date);
+  std::time_t whole = static_cast<std::time_t>(std::floor(seconds));
+  std::tm local{};
+  if (!localtime_r(&whole, &local)) return seconds;
+  return seconds + static_cast<double>(local.tm_gmtoff);
+}
+}  // namespace
+
 std::int64_t weeksSince(platform::Date date) {
-  double seconds = platform::timeIntervalSince1970(date) -
-                   platform::timeIntervalSince1970(platform::Clock::current().now());
+  double seconds = localSeconds(date) - localSeconds(platform::Clock::current().now());
   constexpr double kWeek = 7 * 24 * 3600.0;
   return static_cast<std::int64_t>(std::floor(std::fabs(seconds) / kWeek));
 }

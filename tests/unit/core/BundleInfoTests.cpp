@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "app/core/BundleInfo.hpp"
 #include "tests/support/TestEnvironment.hpp"
 
@@ -43,4 +47,22 @@ TEST_F(BundleInfoTest, WeeksSinceCountsWholeWeeksEitherWay) {
   auto at = [&](double days) { return platform::dateFromTimeIntervalSince1970(platform::timeIntervalSince1970(now) + days * day); };
   const std::pair<double, std::int64_t> cases[] = {{-15, 2}, {15, 2}, {0, 0}, {-6.9, 0}, {-7, 1}, {-70, 10}};
   for (auto [days, weeks] : cases) EXPECT_EQ(weeksSince(at(days)), weeks) << days;
+}
+
+TEST_F(BundleInfoTest, WeeksSinceCountsCalendarWeeksAcrossADaylightSavingChange) {
+  const char* previous = std::getenv("TZ");
+  std::string saved = previous ? previous : "";
+  // Central European rules, given inline so no zone database is needed.
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  // Sunday 2024-04-07 12:00 CEST; two calendar weeks back is 2024-03-24
+  // 12:00 CET, 14 days less one hour of elapsed time.
+  env.clock().set(platform::dateFromTimeIntervalSince1970(1712484000));
+  EXPECT_EQ(weeksSince(platform::dateFromTimeIntervalSince1970(1711278000)), 2);
+  EXPECT_EQ(weeksSince(platform::dateFromTimeIntervalSince1970(1711278000 + 60)), 1);
+  if (previous)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
