@@ -8,8 +8,11 @@
 #include "platform/foundation/Localizer.hpp"
 #include "platform/foundation/RunLoop.hpp"
 #include "platform/foundation/UserDefaults.hpp"
+#include "platform/desktop/DistributedNotificationCenter.hpp"
+#include "platform/desktop/SessionBus.hpp"
 #include "platform/widgets/QtRunLoop.hpp"
 
+#include "app/core/BundleInfo.hpp"
 #include "app/core/CoreDataService.hpp"
 #include "app/ui/TrackingParameters.hpp"
 
@@ -33,6 +36,13 @@ int main(int argc, char* argv[]) {
   // Web links name the theme; the effective appearance is dark when the
   // palette's window colour is.
   kestrova::setDarkAppearanceProvider([] { return QApplication::palette().color(QPalette::Window).lightness() < 128; });
+
+  // Other programs of the user see that the application runs by its bus
+  // name; a launcher that started it is told to quit.
+  const std::string applicationId = kestrova::applicationBundleIdentifier();
+  platform::desktop::ownBusName(applicationId);
+  if (platform::desktop::isBusNameOwned(kestrova::launcherBundleIdentifier()))
+    platform::desktop::DistributedNotificationCenter::defaultCenter().post("killKestrovaVPNLauncher", applicationId);
 
   kestrova::ShellWindow window;
   window.show();

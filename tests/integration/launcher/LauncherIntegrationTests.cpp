@@ -243,3 +243,31 @@ TEST_F(LauncherTest, SecondLauncherQuitsAtOnce) {
   EXPECT_EQ(launcherLog().find("Launching"), std::string::npos);
   EXPECT_FALSE(fs::exists(record_));
 }
+
+// The real application, started by the launcher, claims its name and tells
+// the launcher to quit.
+TEST_F(LauncherTest, RealApplicationStopsTheLauncherThatStartedIt) {
+  fs::remove(bin_ / "KestrovaVPN");
+  fs::copy_file(KESTROVA_MAIN_APPLICATION, bin_ / "KestrovaVPN");
+  // The application keeps its settings and secrets in this test's folder.
+  struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(std::string n, const fs::path& value) : name(std::move(n)) {
+      if (const char* v = std::getenv(name.c_str())) old = v;
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~ScopedEnv() { old ? ::setenv(name.c_str(), old->c_str(), 1) : ::unsetenv(name.c_str()); }
+  } config("XDG_CONFIG_HOME", dir_.path() / "config"), data("XDG_DATA_HOME", dir_.path() / "data"),
+      platformName("QT_QPA_PLATFORM", "offscreen");
+
+  startLauncher();
+  EXPECT_EQ(waitForLauncherExit(), 0) << launcherLog();
+  EXPECT_NE(launcherLog().find("Stop notification received from " + appId_ + ";"), std::string::npos)
+      << launcherLog();
+  ASSERT_TRUE(waitUntil([&] { return isBusNameOwned(appId_); }));
+  auto pid = QDBusConnection::sessionBus().interface()->servicePid(QString::fromStdString(appId_)).value();
+  ASSERT_GT(pid, 0u);
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  EXPECT_TRUE(waitUntil([&] { return !isBusNameOwned(appId_); }));
+}
